@@ -1,0 +1,34 @@
+# Lensora: one-command set-up, build, run and test on Debian.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+
+.PHONY: setup configure build run test bench fuzz clean
+
+setup:
+	@bash scripts/setup.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/lensora $(ARGS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: setup
+	@cmake -S . -B $(BUILD)-bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DLENSORA_BENCH=ON >/dev/null
+	@cmake --build $(BUILD)-bench -j $(JOBS) --target lensora_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bin/lensora_bench
+
+fuzz: setup
+	@dpkg-query -W clang >/dev/null 2>&1 || (apt-get update && apt-get install -y clang libclang-rt-14-dev)
+	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLENSORA_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_jetsql fuzz_inifile
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

@@ -1,0 +1,8 @@
+#include "app/SystemIni.h"
+
+#include <QDir>
+
+QString SystemIni::defaultBackupFolder()
+{
+    return QDir::homePath() + QStringLiteral("/眼镜店数据备份");
+}

@@ -1,0 +1,89 @@
+#include "app/Ui.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+Ui *g_current = nullptr;
+
+QMessageBox::Icon toQt(Ui::Icon icon)
+{
+    switch (icon) {
+    case Ui::Icon::Warning: return QMessageBox::Warning;
+    case Ui::Icon::Critical: return QMessageBox::Critical;
+    case Ui::Icon::Question: return QMessageBox::Question;
+    default: return QMessageBox::Information;
+    }
+}
+} // namespace
+
+Ui &Ui::instance()
+{
+    static QtUi desktop;
+    return g_current ? *g_current : desktop;
+}
+
+void Ui::install(Ui *ui) { g_current = ui; }
+
+void QtUi::message(const QString &caption, const QString &text, Icon icon)
+{
+    QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+bool QtUi::ask(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("是"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("否"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+int QtUi::execModal(QDialog *dialog) { return dialog->exec(); }
+
+QString QtUi::openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                           const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString QtUi::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                           const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString QtUi::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+void QtUi::beginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtUi::endWait() { QApplication::restoreOverrideCursor(); }
+
+void QtUi::beep() { QApplication::beep(); }
+
+bool QtUi::openWithDesktop(const QString &path)
+{
+    const QUrl url = QUrl::fromUserInput(path);
+    return QDesktopServices::openUrl(url);
+}
+
+bool QtUi::startProgram(const QString &program, const QStringList &arguments,
+                        const QString &workingDir)
+{
+    return QProcess::startDetached(program, arguments, workingDir);
+}
+
+void QtUi::terminate()
+{
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}

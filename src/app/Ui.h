@@ -1,0 +1,85 @@
+#pragma once
+// The one seam between the program and the desktop: message boxes, modal forms,
+// file dialogs, the wait cursor, beeps, shell-open, outside programs and ending
+// the program. Production uses QtUi; tests install a recording double.
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+class Ui {
+public:
+    enum class Icon { Information, Warning, Critical, Question };
+
+    virtual ~Ui() = default;
+
+    // The current instance (a QtUi unless something else was installed).
+    static Ui &instance();
+    // Installs ui as the current instance (not owned); nullptr restores QtUi.
+    static void install(Ui *ui);
+
+    // Message box with caption "系统提示", information icon and an OK button.
+    void inform(const QString &text) { message(QStringLiteral("系统提示"), text, Icon::Information); }
+    virtual void message(const QString &caption, const QString &text, Icon icon) = 0;
+    // Yes/no box; true for yes.
+    virtual bool ask(const QString &text, const QString &caption = QStringLiteral("系统提示")) = 0;
+
+    // Shows a dialog modally and returns its result (QDialog::Accepted/Rejected).
+    virtual int execModal(QDialog *dialog) = 0;
+
+    // File dialogs; an empty result means cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) = 0;
+
+    // Hourglass cursor; calls nest.
+    virtual void beginWait() = 0;
+    virtual void endWait() = 0;
+    virtual void beep() = 0;
+
+    // Opens a file or URL with the desktop's viewer; false when nothing opened it.
+    virtual bool openWithDesktop(const QString &path) = 0;
+    // Starts an outside program detached; false when it could not be started.
+    virtual bool startProgram(const QString &program, const QStringList &arguments,
+                              const QString &workingDir = QString()) = 0;
+
+    // Ends the program (Application.Terminate): the event loop ends as soon as it runs.
+    virtual void terminate() = 0;
+    virtual bool terminated() const = 0;
+};
+
+// Hourglass cursor for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor() { Ui::instance().beginWait(); }
+    ~WaitCursor() { Ui::instance().endWait(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// The desktop implementation.
+class QtUi : public Ui {
+public:
+    void message(const QString &caption, const QString &text, Icon icon) override;
+    bool ask(const QString &text, const QString &caption) override;
+    int execModal(QDialog *dialog) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
+    void beginWait() override;
+    void endWait() override;
+    void beep() override;
+    bool openWithDesktop(const QString &path) override;
+    bool startProgram(const QString &program, const QStringList &arguments,
+                      const QString &workingDir) override;
+    void terminate() override;
+    bool terminated() const override { return m_terminated; }
+
+private:
+    bool m_terminated = false;
+};

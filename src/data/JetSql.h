@@ -1,0 +1,41 @@
+#pragma once
+// Jet (Access) SQL -> SQLite SQL. The forms write their statements in Jet SQL; each
+// distinct statement text is translated once (cached). The translator is a small
+// tokenizer-based rewriter; a construct it cannot translate raises JetSqlError
+// naming the construct, never silently wrong SQL.
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+struct sqlite3;
+
+class JetSqlError : public std::runtime_error {
+public:
+    explicit JetSqlError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+namespace JetSql {
+
+struct Translation {
+    QString sql;          // SQLite text; every named parameter replaced by '?'
+    QStringList params;   // parameter names (without ':') in order of their '?'; a name may repeat
+};
+
+// Translates one statement. Throws JetSqlError.
+Translation translate(const QString &jet);
+// The same, through a cache keyed by the statement text (thread-unsafe, UI thread only).
+const Translation &translateCached(const QString &jet);
+void clearCache();
+int cacheSize();
+
+// Registers the Jet functions (now, date, time, iif, DateAdd, DateDiff, DateValue, year, month,
+// day, hour, minute, second, weekday, left, right, mid, len, trim, ltrim, rtrim, ucase, lcase,
+// instr, format, cstr, cint, clng, cdbl, ccur, cdate, val, nz, int, fix, abs, round, sgn, isnull,
+// string, space, chr, asc ...) on a SQLite connection. now() and date() read Clock.
+void registerFunctions(sqlite3 *db);
+
+} // namespace JetSql
