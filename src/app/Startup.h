@@ -1,0 +1,29 @@
+#pragma once
+// Program entry: the support command, the single-instance check, creation of the
+// data module, main window, login and report module, and the message loop.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class TFdm;
+
+// What the later parts of start-up plug in: the main window, the login dialog and
+// the report module are created through these, in this order.
+struct StartupHooks {
+    std::function<QWidget *(TFdm *)> createMainWindow;     // becomes the main window
+    std::function<bool(TFdm *, QWidget *mainWindow)> runLogin;  // false: the program ends
+    std::function<void(TFdm *)> createReportModule;
+};
+StartupHooks &startupHooks();
+
+// The program folder: --folder DIR, else the executable's folder when it is writable,
+// else "Lensora" in the user's home folder.
+QString resolveProgramFolder(const QString &folderArgument, const QString &executableFolder);
+
+// The support command: runs one Jet statement and writes tab-separated rows with a
+// header line (or the number of rows changed) to out, errors to err. Returns the exit code.
+int runSqlCommand(const QString &programFolder, const QString &statement, QString &out, QString &err);
+
+// The whole program; returns the exit code.
+int lensoraMain(int argc, char **argv);

@@ -1,0 +1,452 @@
+#include "data/Pdm.h"
+#include "app/Clock.h"
+#include "app/Ui.h"
+#include "data/JetSql.h"
+#include "data/QueryModel.h"
+#include "data/Schema.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace {
+TFdm *g_instance = nullptr;
+int g_connectionCounter = 0;
+
+QVariant toDb(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant(QMetaType::fromType<QString>());
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default: return v;
+    }
+}
+
+bool isUniqueViolation(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("2067") || code == QLatin1String("1555")
+           || e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+}
+
+// Which parts of a date-time a Delphi format shows: 0 date, 1 hours, 2 minutes, 3 seconds.
+int precisionOf(const QString &format)
+{
+    const QString f = format.toLower();
+    if (f.contains(QLatin1Char('s')))
+        return 3;
+    if (f.contains(QLatin1Char('n')) || f.contains(QLatin1String("h:m")) || f.contains(QLatin1String("hm")))
+        return 2;
+    if (f.contains(QLatin1Char('h')))
+        return 1;
+    return 0;
+}
+} // namespace
+
+TFdm::TFdm(const QString &programFolder, QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("Fdm"));
+    QString folder = QDir(programFolder).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    ProgramFolder = folder;
+    QDir().mkpath(ProgramFolder);
+    Config = new SystemIni(ProgramFolder + QStringLiteral("System.ini"));
+    Session.posCode = Config->Asyd();
+    Session.warehouseCode = Config->BASE();
+
+    ADOQpub = makeQuery("ADOQpub");
+    ADOQdh = makeQuery("ADOQdh");
+    ADOQpub1 = makeQuery("ADOQpub1");
+    ADOQpub2 = makeQuery("ADOQpub2");
+    ADOQpub3 = makeQuery("ADOQpub3");
+    ADOQpub4 = makeQuery("ADOQpub4");
+    ADOQcxfx = makeQuery("ADOQcxfx", &DScxfx);
+    ADOQcxfx1 = makeQuery("ADOQcxfx1", &DScxfx1);
+    ADOQcxfx2 = makeQuery("ADOQcxfx2", &DScxfx2);
+    ADOQcxfx3 = makeQuery("ADOQcxfx3", &DScxfx3);
+    ADOQcxfx4 = makeQuery("ADOQcxfx4", &DScxfx4);
+    ADOQcpxm = makeQuery("ADOQcpxm", &DScpxm);
+    ADOQjldw = makeQuery("ADOQjldw", &DSjldw);
+    DScxfx->setObjectName(QStringLiteral("DScxfx"));
+    DScxfx1->setObjectName(QStringLiteral("DScxfx1"));
+    DScxfx2->setObjectName(QStringLiteral("DScxfx2"));
+    DScxfx3->setObjectName(QStringLiteral("DScxfx3"));
+    DScxfx4->setObjectName(QStringLiteral("DScxfx4"));
+    DScpxm->setObjectName(QStringLiteral("DScpxm"));
+    DSjldw->setObjectName(QStringLiteral("DSjldw"));
+
+    m_connectionName = QStringLiteral("lensora-%1").arg(++g_connectionCounter);
+    if (!g_instance)
+        g_instance = this;
+    OpenConnection();
+}
+
+TFdm::~TFdm()
+{
+    for (Query *q : sharedQueries())
+        q->Close();
+    CloseConnection();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    delete Config;
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+TFdm *TFdm::instance() { return g_instance; }
+
+Query *TFdm::makeQuery(const char *name, QueryModel **source)
+{
+    auto *q = new Query(this, QLatin1String(name), this);
+    if (source)
+        *source = new QueryModel(q, this);
+    return q;
+}
+
+QList<Query *> TFdm::sharedQueries() const
+{
+    return {ADOQpub, ADOQdh, ADOQpub1, ADOQpub2, ADOQpub3, ADOQpub4, ADOQcxfx, ADOQcxfx1,
+            ADOQcxfx2, ADOQcxfx3, ADOQcxfx4, ADOQcpxm, ADOQjldw};
+}
+
+QString TFdm::databasePath() const { return ProgramFolder + QStringLiteral("database/LNSDB.dat"); }
+
+QSqlDatabase TFdm::database() const { return QSqlDatabase::database(m_connectionName, false); }
+
+bool TFdm::Connected() const
+{
+    const QSqlDatabase db = database();
+    return db.isValid() && db.isOpen();
+}
+
+bool TFdm::OpenConnection()
+{
+    m_openError.clear();
+    if (Connected())
+        return true;
+    const QString driver = Config->dbDriver().trimmed().toUpper();
+    if (driver != QLatin1String("QSQLITE")) {
+        m_openError = QStringLiteral("不支持的数据库驱动：%1").arg(driver);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    if (!QDir().mkpath(ProgramFolder + QStringLiteral("database"))) {
+        m_openError = QStringLiteral("无法创建数据库目录：%1database").arg(ProgramFolder);
+        return false;
+    }
+    db.setDatabaseName(databasePath());
+    // A second workstation waits for a lock instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db.open()) {
+        m_openError = db.lastError().text();
+        return false;
+    }
+    try {
+        QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            sqlite3 *h = *static_cast<sqlite3 **>(handle.data());
+            if (h)
+                JetSql::registerFunctions(h);
+        }
+        QSqlQuery q(db);
+        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+            if (!q.exec(QLatin1String(pragma)))
+                throw DbError(q.lastError().text());
+            q.finish();
+        }
+        Schema::upgrade(db);
+    } catch (const DbError &e) {
+        m_openError = e.message();
+        db.close();
+        return false;
+    }
+    m_txDepth = 0;
+    return true;
+}
+
+void TFdm::CloseConnection()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        db.close();
+    m_txDepth = 0;
+}
+
+int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,
+                  QVector<QVector<QVariant>> *rows)
+{
+    if (!Connected())
+        throw DbError(DbError::connectionLost(), jetSql);
+    const JetSql::Translation *tr;
+    try {
+        tr = &JetSql::translateCached(jetSql);
+    } catch (const JetSqlError &e) {
+        throw DbError(e.message(), jetSql);
+    }
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(tr->sql))
+        throw DbError(q.lastError().text(), jetSql, isUniqueViolation(q.lastError()));
+    for (const QString &name : tr->params) {
+        auto it = params.constFind(name.toLower());
+        if (it == params.constEnd()) {
+            // Callers outside Query may use any case for the names.
+            for (it = params.constBegin(); it != params.constEnd(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    break;
+        }
+        if (it == params.constEnd())
+            throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
+        q.addBindValue(toDb(it.value()));
+    }
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        if (!db.isOpen())
+            throw DbError(DbError::connectionLost(), jetSql);
+        throw DbError(e.text(), jetSql, isUniqueViolation(e));
+    }
+    int affected = 0;
+    if (q.isSelect()) {
+        if (fields) {
+            const QSqlRecord rec = q.record();
+            fields->clear();
+            for (int i = 0; i < rec.count(); ++i)
+                fields->append(rec.fieldName(i));
+            const int n = rec.count();
+            while (q.next()) {
+                QVector<QVariant> row(n);
+                for (int i = 0; i < n; ++i)
+                    row[i] = q.value(i);
+                if (rows)
+                    rows->append(std::move(row));
+            }
+        }
+    } else {
+        affected = q.numRowsAffected();
+    }
+    q.finish();
+    return affected;
+}
+
+void TFdm::beginTransaction()
+{
+    const QString sql = m_txDepth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT lx%1").arg(m_txDepth);
+    QSqlQuery q(database());
+    if (!Connected())
+        throw DbError(DbError::connectionLost());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text(), sql);
+    ++m_txDepth;
+}
+
+void TFdm::commit()
+{
+    if (m_txDepth <= 0)
+        return;
+    const QString sql = m_txDepth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE lx%1").arg(m_txDepth - 1);
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text(), sql);
+    --m_txDepth;
+}
+
+void TFdm::rollback()
+{
+    if (m_txDepth <= 0)
+        return;
+    QSqlQuery q(database());
+    bool ok;
+    if (m_txDepth == 1) {
+        ok = q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        ok = q.exec(QStringLiteral("ROLLBACK TO lx%1").arg(m_txDepth - 1));
+        q.finish();
+        ok = ok && q.exec(QStringLiteral("RELEASE lx%1").arg(m_txDepth - 1));
+    }
+    --m_txDepth;
+    if (!ok)
+        throw DbError(q.lastError().text());
+}
+
+QString TFdm::Quoted(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+bool TFdm::OpenQuery(Query *query, const QString &sql, const QString &locateValue, const QString &locateField)
+{
+    query->Close();
+    query->setSQL(sql);
+    query->Open();
+    if (!locateValue.trimmed().isEmpty())
+        query->Locate(locateField, locateValue);
+    return query->RecordCount() > 0;
+}
+
+bool TFdm::HasRows(const QString &sql)
+{
+    ADOQpub->Close();
+    ADOQpub->setSQL(sql);
+    ADOQpub->Open();
+    return ADOQpub->RecordCount() != 0;
+}
+
+bool TFdm::ExecSql(Query *query, const QString &sql)
+{
+    try {
+        query->Close();
+        query->setSQL(sql);
+        query->ExecSQL();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool TFdm::ExecScript(const QString &script)
+{
+    try {
+        DbTransaction tx(this);
+        const QStringList pieces = script.split(QLatin1Char('~'));
+        for (const QString &piece : pieces) {
+            const QString stmt = piece.trimmed();
+            if (!stmt.isEmpty())
+                execute(stmt);
+        }
+        tx.commit();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void TFdm::FillList(QComboBox *combo, const QString &sql, const QString &displayField, const QString &keyField)
+{
+    combo->clear();
+    HasRows(sql);
+    KeyList.clear();
+    for (int i = 0; i <= ADOQpub->RecordCount(); ++i)
+        KeyList.append(QString());
+    int i = 0;
+    for (ADOQpub->First(); !ADOQpub->Eof(); ADOQpub->Next(), ++i) {
+        if (!keyField.isEmpty())
+            KeyList[i] = ADOQpub->FieldByName(keyField).asString().trimmed();
+        combo->addItem(ADOQpub->FieldByName(displayField).asString().trimmed());
+    }
+}
+
+QString TFdm::NextCode(const QString &field, const QString &table, const QString &zeroPattern, const QString &prefix)
+{
+    const int n = zeroPattern.size();
+    // The largest code with this prefix, read backwards along the index on the field
+    // (the LIKE turns into an index range when the prefix holds no wildcard).
+    QString sql;
+    if (prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('_')) || prefix.contains(QLatin1Char('\\'))) {
+        QString escaped = prefix;
+        escaped.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("%"), QLatin1String("\\%"))
+            .replace(QLatin1String("_"), QLatin1String("\\_"));
+        sql = QStringLiteral("select max(%1) from %2 where %1 like %3 escape '\\'")
+                  .arg(field, table, Quoted(escaped + QLatin1Char('%')));
+    } else {
+        sql = QStringLiteral("select %1 from %2 where %1 like %3 order by %1 desc limit 1")
+                  .arg(field, table, Quoted(prefix + QLatin1Char('%')));
+    }
+    QSqlQuery q(database());
+    if (!Connected())
+        throw DbError(DbError::connectionLost(), sql);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text(), sql);
+    QVariant max;
+    if (q.next())
+        max = q.value(0);
+    q.finish();
+    if (!max.isValid() || max.isNull())
+        return prefix + zeroPattern;
+    const QString tail = max.toString().trimmed().right(n);
+    bool ok = false;
+    const qint64 number = tail.toLongLong(&ok);
+    if (!ok || tail.trimmed() != tail)
+        throw DbError(QStringLiteral("'%1' is not a valid integer value").arg(tail), sql);
+    return prefix + QStringLiteral("%1").arg(number + 1, n, 10, QLatin1Char('0'));
+}
+
+QString TFdm::InsertWithNextCode(const QString &field, const QString &table, const QString &zeroPattern,
+                                 const QString &prefix, const std::function<void(const QString &)> &insert,
+                                 int attempts)
+{
+    for (int i = 0;; ++i) {
+        const QString code = NextCode(field, table, zeroPattern, prefix);
+        try {
+            // Inside a transaction a savepoint keeps the failed insert from spoiling the rest.
+            DbTransaction tx(this);
+            insert(code);
+            tx.commit();
+            return code;
+        } catch (const DbError &e) {
+            if (!e.isUniqueViolation() || i + 1 >= attempts)
+                throw;
+        }
+    }
+}
+
+QString TFdm::NextNumber(const QString &field, const QString &table, const QString &numberFormat)
+{
+    ADOQdh->Close();
+    ADOQdh->setSQL(QStringLiteral("select max(%1) as id from %2").arg(field, table));
+    ADOQdh->Open();
+    const int width = int(numberFormat.count(QLatin1Char('0')));
+    const Field id = ADOQdh->FieldByName(QStringLiteral("id"));
+    if (id.isNull())
+        return QStringLiteral("%1").arg(0, width, 10, QLatin1Char('0'));
+    bool ok = false;
+    const qint64 n = id.value().toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        return QString();
+    return QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
+}
+
+QDateTime TFdm::ServerTime(const QString &format)
+{
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+    execute(QStringLiteral("Select now as sj from ver"), {}, &fields, &rows);
+    const QDateTime sj = rows.isEmpty() ? Clock::now() : Field(QString(), rows.first().first()).asDateTime();
+    const QTime t = sj.time();
+    switch (precisionOf(format)) {
+    case 0: return QDateTime(sj.date(), QTime(0, 0));
+    case 1: return QDateTime(sj.date(), QTime(t.hour(), 0));
+    case 2: return QDateTime(sj.date(), QTime(t.hour(), t.minute()));
+    default: return QDateTime(sj.date(), QTime(t.hour(), t.minute(), t.second()));
+    }
+}
+
+void TFdm::Inform(const QString &text) { Ui::instance().inform(text); }
+
+QString TFdm::ReplaceAll(const QString &text, const QString &oldText, const QString &newText)
+{
+    if (oldText.isEmpty())
+        return text;
+    QString s = text;
+    return s.replace(oldText, newText, Qt::CaseSensitive);
+}
+
+void TFdm::WriteLog(const QString &content, const QString &category)
+{
+    execute(QStringLiteral("Insert into xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb) values(") + Quoted(Session.operatorCode)
+            + QStringLiteral(",now(),") + Quoted(content) + QLatin1Char(',') + Quoted(category) + QLatin1Char(')'));
+}

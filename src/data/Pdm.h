@@ -1,0 +1,131 @@
+#pragma once
+// The data module: the one shared connection, System.ini, the shared queries with
+// their data sources, and the helpers every form uses.
+#include "app/Session.h"
+#include "app/SystemIni.h"
+#include "data/DbError.h"
+#include "data/Query.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QueryModel;
+class DBGrid;
+
+class TFdm : public QObject {
+    Q_OBJECT
+public:
+    // Opens System.ini in programFolder and the database database/LNSDB.dat under it
+    // (created with the full schema when missing, brought up to date otherwise).
+    // A failure to open the database is kept in openError(); the module stays usable
+    // for reconnecting. The first TFdm created becomes instance() until destroyed.
+    explicit TFdm(const QString &programFolder, QObject *parent = nullptr);
+    ~TFdm() override;
+
+    static TFdm *instance();
+
+    QString ProgramFolder;   // with a trailing '/'
+    SystemIni *Config = nullptr;
+    AppSession Session;
+
+    QString databasePath() const;
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_connectionName; }
+    bool Connected() const;
+    // Opens the connection (again); false with the reason in openError() on failure.
+    bool OpenConnection();
+    void CloseConnection();
+    QString openError() const { return m_openError; }
+
+    // Shared queries and their data sources.
+    Query *ADOQpub, *ADOQdh, *ADOQpub1, *ADOQpub2, *ADOQpub3, *ADOQpub4;
+    Query *ADOQcxfx, *ADOQcxfx1, *ADOQcxfx2, *ADOQcxfx3, *ADOQcxfx4, *ADOQcpxm, *ADOQjldw;
+    QueryModel *DScxfx, *DScxfx1, *DScxfx2, *DScxfx3, *DScxfx4, *DScpxm, *DSjldw;
+    // The key list filled by FillList.
+    QStringList KeyList;
+
+    // Closes the query, replaces its SQL, opens it; with a non-blank locate value moves
+    // to the first row whose locateField equals it. True when there is at least one row.
+    bool OpenQuery(Query *query, const QString &sql, const QString &locateValue = QString(),
+                   const QString &locateField = QString());
+    // Runs sql on ADOQpub and tells whether it returned rows; the result stays in ADOQpub.
+    bool HasRows(const QString &sql);
+    // Executes a statement; false on any database error (which is swallowed).
+    bool ExecSql(Query *query, const QString &sql);
+    // Statements separated by "~", run in one transaction: all or nothing.
+    bool ExecScript(const QString &script);
+    // Fills a drop-down from sql: display field per row; key field values in KeyList.
+    void FillList(QComboBox *combo, const QString &sql, const QString &displayField,
+                  const QString &keyField = QString());
+    // prefix + zero-padded sequence after the largest existing code with that prefix.
+    QString NextCode(const QString &field, const QString &table, const QString &zeroPattern,
+                     const QString &prefix);
+    // Draws a code with NextCode and runs insert(code); when the insert collides with a
+    // unique index (another workstation took the number), draws again. Returns the code used.
+    QString InsertWithNextCode(const QString &field, const QString &table, const QString &zeroPattern,
+                               const QString &prefix, const std::function<void(const QString &)> &insert,
+                               int attempts = 20);
+    // max(field)+1 formatted with a decimal picture ("000"); "" when the maximum isn't whole.
+    QString NextNumber(const QString &field, const QString &table, const QString &numberFormat);
+    // The database clock cut to what the format shows ("YYYY-MM-DD" gives midnight).
+    QDateTime ServerTime(const QString &format);
+    // Message box "系统提示" through the Ui seam.
+    void Inform(const QString &text);
+    static QString ReplaceAll(const QString &text, const QString &oldText, const QString &newText);
+    // Saves a grid's rows through the save dialog: 0 .xls, 1 .txt, 2 .htm, 3 .rtf (always
+    // tab-separated text, which a spreadsheet opens).
+    void ExportGrid(DBGrid *grid, int kind);
+    // Appends a row to the system log xtrz for the current operator.
+    void WriteLog(const QString &content, const QString &category);
+
+    // A literal for SQL text: single quotes, inner quotes doubled.
+    static QString Quoted(const QString &text);
+
+    // Runs one Jet statement with named parameters. fields/rows receive a result set
+    // when given. Returns the number of rows changed. Throws DbError.
+    int execute(const QString &jetSql, const QHash<QString, QVariant> &params = {},
+                QStringList *fields = nullptr, QVector<QVector<QVariant>> *rows = nullptr);
+
+    // Transactions nest: the outermost is BEGIN IMMEDIATE … COMMIT, inner ones savepoints.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_txDepth; }
+
+    // Every shared query (for closing them all when the connection is lost).
+    QList<Query *> sharedQueries() const;
+
+private:
+    Query *makeQuery(const char *name, QueryModel **source = nullptr);
+
+    QString m_connectionName;
+    QString m_openError;
+    int m_txDepth = 0;
+};
+
+// Rolls back unless commit() was called: multi-statement changes run inside one.
+class DbTransaction {
+public:
+    explicit DbTransaction(TFdm *dm) : m_dm(dm) { m_dm->beginTransaction(); }
+    ~DbTransaction()
+    {
+        if (!m_done) {
+            try { m_dm->rollback(); } catch (...) {}
+        }
+    }
+    void commit()
+    {
+        m_dm->commit();
+        m_done = true;
+    }
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+
+private:
+    TFdm *m_dm;
+    bool m_done = false;
+};

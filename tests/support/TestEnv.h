@@ -1,0 +1,50 @@
+#pragma once
+// A fresh program folder with a new database, the recording Ui installed and the
+// clock fixed; everything is undone when the object goes away.
+#include "TestUi.h"
+#include "data/Pdm.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+class QAbstractButton;
+class QObject;
+
+class TestEnv {
+public:
+    // The clock reads 2024-01-05 10:00:00 unless another instant is given.
+    explicit TestEnv(const QDateTime &now = QDateTime(QDate(2024, 1, 5), QTime(10, 0, 0)));
+    ~TestEnv();
+
+    QString folder() const { return dm->ProgramFolder; }
+
+    // Runs a Jet statement through the data module (throws DbError).
+    int exec(const QString &jetSql, const QHash<QString, QVariant> &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &jetSql, const QHash<QString, QVariant> &params = {});
+    int count(const QString &tableAndWhere);   // select count(*) from <tableAndWhere>
+    // All rows of a query as lists of text values (nulls as "<null>").
+    QList<QStringList> rows(const QString &jetSql);
+
+    QTemporaryDir dir;
+    TestUi ui;
+    std::unique_ptr<TFdm> dm;
+};
+
+// Finds a child by objectName and fails the current test when it is missing.
+template <typename T>
+T *child(QObject *root, const QString &name);
+// Clicks the named button (found under root); fails the test when it is missing or disabled.
+void clickButton(QObject *root, const QString &name);
+
+#include <QTest>
+template <typename T>
+T *child(QObject *root, const QString &name)
+{
+    T *w = root ? root->findChild<T *>(name) : nullptr;
+    if (!w)
+        QTest::qFail(qPrintable(QStringLiteral("no child named %1").arg(name)), __FILE__, __LINE__);
+    return w;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The recording double of the Ui seam: records every message and question, answers
+// questions and file dialogs from scripts, and hands modal forms to queued handlers.
+#include "app/Ui.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QDialog;
+
+class TestUi : public Ui {
+public:
+    struct Shown {
+        QString kind;      // "message" or "ask"
+        QString caption;
+        QString text;
+        Icon icon;
+    };
+    using ModalHandler = std::function<void(QDialog *)>;
+
+    // What was shown, in order.
+    QList<Shown> shown;
+    QStringList messages() const;          // texts of messages and questions, in order
+    QString lastMessage() const;           // empty when nothing was shown
+    bool wasShown(const QString &text) const { return messages().contains(text); }
+    void clear() { shown.clear(); }
+
+    // Answers of yes/no questions, used in order; defaultAnswer once they run out.
+    QList<bool> answers;
+    bool defaultAnswer = true;
+
+    // Modal forms: each execModal takes the next handler; the form is shown (so its
+    // show handlers run), handed to the handler, and its result returned. With no
+    // handler queued the form is recorded in unhandledModals and rejected.
+    void onModal(ModalHandler handler) { m_handlers.append(std::move(handler)); }
+    int pendingHandlers() const { return int(m_handlers.size()); }
+    QStringList modalsShown;               // class names of the forms shown modally
+    QStringList unhandledModals;
+
+    // File dialogs answer from this list in order (empty when it runs out = cancelled).
+    QStringList fileAnswers;
+    QStringList fileDialogFilters;         // filter of each file dialog shown
+
+    int waitDepth = 0;
+    int maxWaitDepth = 0;
+    int beeps = 0;
+    QStringList openedWithDesktop;
+    bool openResult = true;
+    QList<QStringList> programsStarted;    // program followed by its arguments
+    bool startResult = true;
+    int terminateCalls = 0;
+
+    void message(const QString &caption, const QString &text, Icon icon) override;
+    bool ask(const QString &text, const QString &caption) override;
+    int execModal(QDialog *dialog) override;
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &filter) override;
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &filter) override;
+    QString existingDirectory(QWidget *, const QString &, const QString &) override;
+    void beginWait() override;
+    void endWait() override;
+    void beep() override { ++beeps; }
+    bool openWithDesktop(const QString &path) override;
+    bool startProgram(const QString &program, const QStringList &arguments, const QString &) override;
+    void terminate() override { ++terminateCalls; }
+    bool terminated() const override { return terminateCalls > 0; }
+
+private:
+    QString nextFile();
+    QList<ModalHandler> m_handlers;
+};
