@@ -16,6 +16,7 @@ struct AppSession {
     QDate lunarToday;                      // today's lunar date as a solar date of this year
     bool customerDisplay = false;          // CUS_SHOW
     int customerDisplaySpeed = 2400;       // CUS_PORT
+    QString shopCode;                      // shop identification code "AHOT", the bill-number prefix
     QString customerNo;                    // current customer number (empty: none)
     QString itemType;                      // current item type of the item list
     QString dictKind;                      // current dictionary kind of the dictionary editor
