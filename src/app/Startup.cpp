@@ -43,6 +43,8 @@ QString cell(const QVariant &v)
     return s;
 }
 
+} // namespace
+
 // The single-instance lock "Optiq" in the user's runtime folder.
 QString instanceLockPath()
 {
@@ -52,7 +54,15 @@ QString instanceLockPath()
     QDir().mkpath(dir);
     return dir + QStringLiteral("/Optiq.lock");
 }
-} // namespace
+
+bool acquireSingleInstance(QLockFile &lock)
+{
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return true;
+    Ui::instance().message(QStringLiteral("提示信息"), QStringLiteral("程序已经运行,请稍后！"), Ui::Icon::Information);
+    return false;
+}
 
 int runSqlCommand(const QString &programFolder, const QString &statement, QString &out, QString &err)
 {
@@ -116,10 +126,8 @@ int lensoraMain(int argc, char **argv)
 
     LensoraApplication app(argc, argv);
     QLockFile instanceLock(instanceLockPath());
-    if (!instanceLock.tryLock(0)) {
-        Ui::instance().message(QStringLiteral("提示信息"), QStringLiteral("程序已经运行,请稍后！"), Ui::Icon::Information);
+    if (!acquireSingleInstance(instanceLock))
         return 0;
-    }
     QApplication::setApplicationName(QStringLiteral("Lensora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lensora"));
 

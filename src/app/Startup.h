@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+class QLockFile;
 class QWidget;
 class TFdm;
 
@@ -24,6 +25,11 @@ QString resolveProgramFolder(const QString &folderArgument, const QString &execu
 // The support command: runs one Jet statement and writes tab-separated rows with a
 // header line (or the number of rows changed) to out, errors to err. Returns the exit code.
 int runSqlCommand(const QString &programFolder, const QString &statement, QString &out, QString &err);
+
+// The single-instance check "Optiq": takes the lock, or shows "程序已经运行,请稍后！"
+// and returns false when another copy holds it. lockPath empty: the user's runtime folder.
+bool acquireSingleInstance(QLockFile &lock);
+QString instanceLockPath();
 
 // The whole program; returns the exit code.
 int lensoraMain(int argc, char **argv);

@@ -387,10 +387,10 @@ QString TFdm::NextCode(const QString &field, const QString &table, const QString
 
 QString TFdm::InsertWithNextCode(const QString &field, const QString &table, const QString &zeroPattern,
                                  const QString &prefix, const std::function<void(const QString &)> &insert,
-                                 int attempts)
+                                 const QString &drawn, int attempts)
 {
     for (int i = 0;; ++i) {
-        const QString code = NextCode(field, table, zeroPattern, prefix);
+        const QString code = i == 0 && !drawn.isEmpty() ? drawn : NextCode(field, table, zeroPattern, prefix);
         try {
             // Inside a transaction a savepoint keeps the failed insert from spoiling the rest.
             DbTransaction tx(this);

@@ -64,11 +64,13 @@ public:
     // prefix + zero-padded sequence after the largest existing code with that prefix.
     QString NextCode(const QString &field, const QString &table, const QString &zeroPattern,
                      const QString &prefix);
-    // Draws a code with NextCode and runs insert(code); when the insert collides with a
-    // unique index (another workstation took the number), draws again. Returns the code used.
+    // Runs insert(code) with `drawn` (a number drawn earlier, e.g. shown on a form) or
+    // else a fresh NextCode; when the insert collides with a unique index (another
+    // workstation took the number meanwhile) draws the next number and tries again.
+    // Returns the code used.
     QString InsertWithNextCode(const QString &field, const QString &table, const QString &zeroPattern,
                                const QString &prefix, const std::function<void(const QString &)> &insert,
-                               int attempts = 20);
+                               const QString &drawn = QString(), int attempts = 20);
     // max(field)+1 formatted with a decimal picture ("000"); "" when the maximum isn't whole.
     QString NextNumber(const QString &field, const QString &table, const QString &numberFormat);
     // The database clock cut to what the format shows ("YYYY-MM-DD" gives midnight).

@@ -1,0 +1,225 @@
+// The data module's helpers: numbering, clock, scripts, lists, log, transactions.
+#include "TestEnv.h"
+#include "app/Clock.h"
+#include "data/Pdm.h"
+
+#include <QComboBox>
+#include <QtTest>
+
+class TestPdm : public QObject {
+    Q_OBJECT
+private slots:
+    void nextCodePatterns_data();
+    void nextCodePatterns();
+    void nextCodeNonNumericTail();
+    void nextCodeCollisionDrawsAgain();
+    void nextNumber();
+    void serverTimeTruncates_data();
+    void serverTimeTruncates();
+    void execScriptAllOrNothing();
+    void execSqlSwallowsErrors();
+    void openQueryLocate();
+    void fillListKeepsKeysInStep();
+    void writeLogRow();
+    void nestedTransactionRollsBackInnerOnly();
+    void connectionLostMessage();
+    void quotedDoublesQuotes();
+};
+
+void TestPdm::nextCodePatterns_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first of a prefix") << QStringList{} << "0000" << "JH230105" << "JH2301050000";
+    QTest::newRow("after 0007") << QStringList{"JH2301050007", "JH2301040009", "PD2301059999"} << "0000"
+                                << "JH230105" << "JH2301050008";
+    QTest::newRow("no prefix, three digits") << QStringList{"000", "009"} << "000" << "" << "010";
+    QTest::newRow("100th code with two digits") << QStringList{"JH98"} << "00" << "JH" << "JH99";
+    QTest::newRow("past the width") << QStringList{"JH99"} << "00" << "JH" << "JH100";
+    // The maximum is a text maximum: "JH99" > "JH100", so the next is again JH100.
+    QTest::newRow("text maximum") << QStringList{"JH99", "JH100"} << "00" << "JH" << "JH100";
+    QTest::newRow("prefix with wildcard characters") << QStringList{"A_B01", "AXB07"} << "00" << "A_B" << "A_B02";
+    QTest::newRow("prefix compared without case") << QStringList{"jh2301050003"} << "0000" << "JH230105"
+                                                  << "JH2301050004";
+}
+
+void TestPdm::nextCodePatterns()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, pattern);
+    QFETCH(QString, prefix);
+    QFETCH(QString, expected);
+    TestEnv env;
+    for (const QString &code : existing)
+        env.exec("insert into hd(hddjh) values(:c)", {{"c", code}});
+    QCOMPARE(env.dm->NextCode("hddjh", "Hd", pattern, prefix), expected);
+}
+
+void TestPdm::nextCodeNonNumericTail()
+{
+    TestEnv env;
+    env.exec("insert into hd(hddjh) values('JHAB')");
+    QVERIFY_THROWS_EXCEPTION(DbError, env.dm->NextCode("hddjh", "Hd", "00", "JH"));
+}
+
+void TestPdm::nextCodeCollisionDrawsAgain()
+{
+    // Two workstations on one database: this one draws a number (and shows it), the
+    // other saves a row with that very number first; the insert collides on the
+    // unique index and the next number is drawn.
+    TestEnv env;
+    TFdm other(env.folder());
+    QVERIFY(other.Connected());
+    const QString drawn = env.dm->NextCode("yggh", "ygzl", "000", "");
+    QCOMPARE(drawn, QString("000"));
+    other.execute("insert into ygzl(yggh,ygxm) values('" + other.NextCode("yggh", "ygzl", "000", "") + "','甲')");
+    int attempts = 0;
+    const QString used = env.dm->InsertWithNextCode("yggh", "ygzl", "000", "", [&](const QString &code) {
+        ++attempts;
+        env.dm->execute("insert into ygzl(yggh,ygxm) values(:c,'乙')", {{"c", code}});
+    }, drawn);
+    QCOMPARE(attempts, 2);
+    QCOMPARE(used, QString("001"));
+    QCOMPARE(env.rows("select yggh, ygxm from ygzl order by yggh"),
+             (QList<QStringList>{{"000", "甲"}, {"001", "乙"}}));
+    QCOMPARE(env.dm->transactionDepth(), 0);
+}
+
+void TestPdm::nextNumber()
+{
+    TestEnv env;
+    QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString("000"));
+    env.exec("insert into base(code,name) values('007','总库')");
+    QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString("008"));
+    env.exec("insert into base(code,name) values('x9','坏')");
+    QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString());
+}
+
+void TestPdm::serverTimeTruncates_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QDateTime>("expected");
+    const QDate d(2024, 1, 5);
+    QTest::newRow("date only") << "YYYY-MM-DD" << QDateTime(d, QTime(0, 0));
+    QTest::newRow("to the second") << "yyyy-mm-dd HH:nn:ss" << QDateTime(d, QTime(23, 59, 41));
+    QTest::newRow("to the minute") << "yyyy-mm-dd hh:nn" << QDateTime(d, QTime(23, 59));
+}
+
+void TestPdm::serverTimeTruncates()
+{
+    QFETCH(QString, format);
+    QFETCH(QDateTime, expected);
+    TestEnv env(QDateTime(QDate(2024, 1, 5), QTime(23, 59, 41)));
+    QCOMPARE(env.dm->ServerTime(format), expected);
+}
+
+void TestPdm::execScriptAllOrNothing()
+{
+    TestEnv env;
+    env.exec("insert into base(code,name) values('001','一库')");
+    env.exec("insert into ghs(Ghscode,Ghsname) values('001','甲')");
+    // The second statement fails: the first is rolled back.
+    QVERIFY(!env.dm->ExecScript("update base set name='改' where code='001'~ update nosuchtable set y=2~"));
+    QCOMPARE(env.scalar("select name from base where code='001'").toString(), QString("一库"));
+    QVERIFY(env.dm->ExecScript("update base set name='改' where code='001'~ update ghs set Ghsname='乙'~"));
+    QCOMPARE(env.scalar("select name from base where code='001'").toString(), QString("改"));
+    QCOMPARE(env.scalar("select Ghsname from ghs").toString(), QString("乙"));
+    QCOMPARE(env.dm->transactionDepth(), 0);
+}
+
+void TestPdm::execSqlSwallowsErrors()
+{
+    TestEnv env;
+    QVERIFY(!env.dm->ExecSql(env.dm->ADOQpub, "delete from nosuchtable"));
+    QVERIFY(env.dm->ExecSql(env.dm->ADOQpub, "delete from base"));
+}
+
+void TestPdm::openQueryLocate()
+{
+    TestEnv env;
+    for (const char *c : {"001", "002", "003"})
+        env.exec(QString("insert into base(code,name) values('%1','库%1')").arg(c));
+    Query *q = env.dm->ADOQcxfx;
+    QVERIFY(env.dm->OpenQuery(q, "select * from base order by code", "002", "code"));
+    QCOMPARE(q->FieldByName("name").asString(), QString("库002"));
+    QVERIFY(env.dm->OpenQuery(q, "select * from base order by code", "  ", "code"));
+    QCOMPARE(q->RecNo(), 0);
+    QVERIFY(env.dm->OpenQuery(q, "select * from base order by code", "999", "code"));
+    QCOMPARE(q->RecNo(), 0);
+    QVERIFY(!env.dm->OpenQuery(q, "select * from base where code='x'"));
+}
+
+void TestPdm::fillListKeepsKeysInStep()
+{
+    TestEnv env;
+    env.exec("insert into base(code,name) values(' 001 ',' 一库 ')");
+    env.exec("insert into base(code,name) values('002','二库')");
+    QComboBox combo;
+    combo.addItem("旧");
+    env.dm->FillList(&combo, "select * from base order by code", "name", "code");
+    QCOMPARE(combo.count(), 2);
+    QCOMPARE(combo.itemText(0), QString("一库"));
+    QCOMPARE(env.dm->KeyList.size(), 3);
+    QCOMPARE(env.dm->KeyList.at(0), QString("001"));
+    QCOMPARE(env.dm->KeyList.at(1), QString("002"));
+}
+
+void TestPdm::writeLogRow()
+{
+    TestEnv env;
+    env.dm->Session.operatorCode = "Admin";
+    env.dm->WriteLog("操作员Admin登录系统", "DL");
+    const auto rows = env.rows("select xtrz_Czy, xtrz_sj, xtrz_nr, xtrz_lb from xtrz");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first(), (QStringList{"Admin", "2024-01-05 10:00:00", "操作员Admin登录系统", "DL"}));
+}
+
+void TestPdm::nestedTransactionRollsBackInnerOnly()
+{
+    TestEnv env;
+    {
+        DbTransaction outer(env.dm.get());
+        env.exec("insert into base(code,name) values('001','一库')");
+        try {
+            DbTransaction inner(env.dm.get());
+            env.exec("insert into base(code,name) values('002','二库')");
+            throw DbError("boom");
+        } catch (const DbError &) {
+        }
+        outer.commit();
+    }
+    QCOMPARE(env.rows("select code from base"), (QList<QStringList>{{"001"}}));
+    {
+        DbTransaction dropped(env.dm.get());
+        env.exec("insert into base(code,name) values('003','三库')");
+    }
+    QCOMPARE(env.count("base"), 1);
+}
+
+void TestPdm::connectionLostMessage()
+{
+    TestEnv env;
+    env.dm->CloseConnection();
+    try {
+        env.dm->HasRows("select * from ver");
+        QFAIL("no error on a closed connection");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QString("连接失败"));
+    }
+    QVERIFY(env.dm->OpenConnection());
+    QVERIFY(env.dm->HasRows("select * from ver"));
+}
+
+void TestPdm::quotedDoublesQuotes()
+{
+    TestEnv env;
+    const QString nasty = "x' or '1'='1";
+    env.exec("insert into base(code,name) values('001'," + TFdm::Quoted(nasty) + ")");
+    QCOMPARE(env.scalar("select name from base").toString(), nasty);
+    QVERIFY(!env.dm->HasRows("select * from base where name=" + TFdm::Quoted("x") + " or code=" + TFdm::Quoted("' or ''='")));
+}
+
+QTEST_MAIN(TestPdm)
+#include "tst_pdm.moc"
