@@ -125,7 +125,7 @@ const TableDef kTables[] = {
     {"hd", "hddjh hdghsgm hdghsmc hdys:r hdss:r hdczy hdbz hdsj:d hdlx HdrK HdcK", "!hddjh hdsj hdlx"},
     {"hdmx",
      "hdmxid:id Hdmxdh hdmxbm hdmxmc hdmxjp hdmxsl:r hdmxdj:r hdmxje:r hdmxghbm hdmxghmc hdmxbz hdmxsj:d "
-     "hdmxczy hdmxzl:i hdmxyxq:d hdmxph hdmxck hdmxgg hdmxys hdmxjm hdmxcz hdmxyssj:d hdmxysr hdmxzlqk "
+     "hdmxczy hdmxzl:i hdmxyxq:d hdmxscrq:d hdmxph hdmxck hdmxgg hdmxys hdmxjm hdmxcz hdmxyssj:d hdmxysr hdmxzlqk "
      "hdmxbzqk HdZD1 HdZD2 HdZD3 HdZD4 HdZD5 HdZD6",
      "Hdmxdh hdmxbm hdmxck hdmxsj hdmxzl hdmxghbm"},
     // Customer care.
@@ -153,7 +153,7 @@ QString quoteId(const QString &name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-QList<Column> columnsOf(const TableDef &t)
+QList<Column> parseColumns(const TableDef &t)
 {
     QList<Column> out;
     const QStringList tokens = QString::fromLatin1(t.columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -198,7 +198,7 @@ struct IndexDef {
     QString sql;
 };
 
-QList<IndexDef> indexesOf(const TableDef &t)
+QList<IndexDef> parseIndexes(const TableDef &t)
 {
     QList<IndexDef> out;
     const QString table = QString::fromLatin1(t.name);
@@ -220,6 +220,26 @@ QList<IndexDef> indexesOf(const TableDef &t)
     }
     return out;
 }
+
+// The declarations parsed once.
+struct ParsedTable {
+    QList<Column> columns;
+    QList<IndexDef> indexes;
+};
+
+const ParsedTable &parsed(const TableDef &t)
+{
+    static const QList<ParsedTable> all = [] {
+        QList<ParsedTable> v;
+        for (const TableDef &d : kTables)
+            v.append({parseColumns(d), parseIndexes(d)});
+        return v;
+    }();
+    return all.at(int(&t - kTables));
+}
+
+const QList<Column> &columnsOf(const TableDef &t) { return parsed(t).columns; }
+const QList<IndexDef> &indexesOf(const TableDef &t) { return parsed(t).indexes; }
 
 QString createTableSql(const QString &name, const QList<Column> &cols)
 {
@@ -299,7 +319,7 @@ void rebuildTable(QSqlDatabase &db, const QString &table, const QList<Column> &c
 void ensureTable(QSqlDatabase &db, const TableDef &t)
 {
     const QString table = QString::fromLatin1(t.name);
-    const QList<Column> cols = columnsOf(t);
+    const QList<Column> &cols = columnsOf(t);
     const QSet<QString> have = existingColumns(db, table);
     if (have.isEmpty()) {
         exec(db, createTableSql(table, cols));
@@ -319,14 +339,23 @@ void ensureTable(QSqlDatabase &db, const TableDef &t)
         exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoteId(table), quoteId(c.name), c.decl));
 }
 
-// Whether the file holds every declared table, column and index.
+// Whether the file holds every declared table, column and index (two queries, so that
+// opening an up-to-date file stays cheap).
 bool schemaComplete(QSqlDatabase &db)
 {
     const QSet<QString> indexes = existingIndexes(db);
+    QSet<QString> columns; // "table.column", lower case
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                                       "WHERE m.type = 'table'");
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text(), sql);
+    while (q.next())
+        columns.insert((q.value(0).toString() + QLatin1Char('.') + q.value(1).toString()).toLower());
     for (const TableDef &t : kTables) {
-        const QSet<QString> have = existingColumns(db, QString::fromLatin1(t.name));
+        const QString prefix = QString::fromLatin1(t.name).toLower() + QLatin1Char('.');
         for (const Column &c : columnsOf(t))
-            if (!have.contains(c.name.toLower()))
+            if (!columns.contains(prefix + c.name.toLower()))
                 return false;
         for (const IndexDef &ix : indexesOf(t))
             if (!indexes.contains(ix.name.toLower()))

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <memory>
+
 namespace {
 
 // A connection to a file in a temporary folder, removed again at the end of the test.
@@ -101,7 +103,17 @@ QStringList snapshot(TempDb &t)
 
 class TestSchema : public QObject {
     Q_OBJECT
+    // A new database shared by the read-only checks.
+    std::unique_ptr<TempDb> m_fresh;
+
 private slots:
+    void initTestCase()
+    {
+        m_fresh = std::make_unique<TempDb>();
+        m_fresh->upgrade();
+    }
+    void cleanupTestCase() { m_fresh.reset(); }
+
     void freshDatabaseHasEveryTable()
     {
         TempDb t;
@@ -185,21 +197,22 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         const char *const pairs[][2] = {
-            {"xtrz", "xtrz_lb"},       {"users", "user_ztmc"},     {"Userqx", "KF_KCPHB"},
-            {"Userqx", "Cx_khph"},     {"xtcs", "Bitvalue1"},      {"xtcs", "Flvalue1"},
-            {"Emp_jbzl", "EmpKJF"},    {"Emp_jbzl", "Emp_Birth"},  {"Emp_jbzl", "EmpZD6"},
-            {"Emp_jbzl", "Empqt"},     {"zkfs", "zkend"},          {"zkmx", "xmdzzt"},
-            {"EMP_Cz", "Czjbbc"},      {"EMP_Cz", "CzSign"},       {"jfmx", "JFIns"},
-            {"Jzzd", "zdtrade"},       {"Jzzd", "zdwt"},           {"lbxf", "LbSyd"},
-            {"lbxf", "Kcid"},          {"Fkmx", "fkrj"},           {"Fkfs", "iscash"},
-            {"YGDGL", "YG_YY_LT"},     {"YGDGL", "YG_JY_LJH"},     {"Emp_Tv", "Tv_fz_ywyz"},
-            {"Fk_sb", "access_token"}, {"xfxm", "xmBotom"},        {"xfxm", "xmwh"},
-            {"xmlb", "SRemark"},       {"jldw", "dwmc"},           {"XMZDList", "ZDid"},
-            {"Base", "mc"},            {"ghs", "Gh_syd"},          {"ghs", "yyzzCode"},
-            {"kcmx", "Kcbszt"},        {"kcmx", "KcZD6"},          {"hd", "HdcK"},
-            {"hdmx", "hdmxbzqk"},      {"hdmx", "HdZD6"},          {"YGCAll", "CA_syd"},
-            {"Emp_Pd", "pd_syd"},      {"ygzl", "ygks"},           {"Zwjb", "leve"},
-            {"Info_ZD", "ZD_Code"},    {"YGRemark", "YGLx"},       {"ver", "ver1"},
+            {"xtrz", "xtrz_lb"},        {"users", "user_ztmc"},     {"Userqx", "KF_KCPHB"},
+            {"Userqx", "Cx_khph"},      {"xtcs", "Bitvalue1"},      {"xtcs", "Flvalue1"},
+            {"Emp_jbzl", "EmpKJF"},     {"Emp_jbzl", "Emp_Birth"},  {"Emp_jbzl", "EmpZD6"},
+            {"Emp_jbzl", "Empqt"},      {"zkfs", "zkend"},          {"zkmx", "xmdzzt"},
+            {"EMP_Cz", "Czjbbc"},       {"EMP_Cz", "CzSign"},       {"jfmx", "JFIns"},
+            {"Jzzd", "zdtrade"},        {"Jzzd", "zdwt"},           {"lbxf", "LbSyd"},
+            {"lbxf", "Kcid"},           {"Fkmx", "fkrj"},           {"Fkfs", "iscash"},
+            {"YGDGL", "YG_YY_LT"},      {"YGDGL", "YG_JY_LJH"},     {"Emp_Tv", "Tv_fz_ywyz"},
+            {"Fk_sb", "access_token"},  {"xfxm", "xmBotom"},        {"xfxm", "xmwh"},
+            {"xmlb", "SRemark"},        {"jldw", "dwmc"},           {"XMZDList", "ZDid"},
+            {"Base", "mc"},             {"ghs", "Gh_syd"},          {"ghs", "yyzzCode"},
+            {"kcmx", "Kcbszt"},         {"kcmx", "KcZD6"},          {"hd", "HdcK"},
+            {"hdmx", "hdmxbzqk"},       {"hdmx", "hdmxscrq"},       {"hdmx", "HdZD6"},
+            {"YGCAll", "CA_syd"},       {"Emp_Pd", "pd_syd"},       {"ygzl", "ygks"},
+            {"Zwjb", "leve"},           {"Info_ZD", "ZD_Code"},     {"YGRemark", "YGLx"},
+            {"ver", "ver1"},
         };
         for (const auto &p : pairs)
             QTest::addRow("%s.%s", p[0], p[1]) << QString::fromLatin1(p[0]) << QString::fromLatin1(p[1]);
@@ -208,8 +221,7 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(QString, column);
-        TempDb t;
-        t.upgrade();
+        TempDb &t = *m_fresh;
         QVERIFY(Schema::tableNames().contains(table));
         QVERIFY2(t.columns(table).contains(column.toLower()), qPrintable(t.columns(table).join(',')));
     }
@@ -238,11 +250,13 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, column);
         QFETCH(bool, unique);
-        TempDb t;
-        t.upgrade();
+        TempDb &t = *m_fresh;
+        t.exec(QStringLiteral("BEGIN"));
         t.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES ('AB2406150000')").arg(table, column));
-        QCOMPARE(t.tryExec(QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES ('ab2406150000')").arg(table, column)),
-                 !unique);
+        const bool second =
+            t.tryExec(QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES ('ab2406150000')").arg(table, column));
+        t.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(second, !unique);
     }
 
     void columnDefaults()
