@@ -22,6 +22,7 @@ struct AppSession {
     QString dictKind;                      // current dictionary kind of the dictionary editor
     bool staffListsOutdated = false;       // the sale screen reloads its staff lists
     bool exitAllowed = false;              // result of the exit dialog
+    bool securityVerified = false;         // set by the security code dialog when the right code was typed
     QHash<QString, QVariant> saleParams;   // sale parameters loaded from xtcs
 
     bool right(const QString &name) const { return rights.value(name, true); }
