@@ -11,10 +11,9 @@ QString AmountInCapitals(double amount)
     if (!std::isfinite(amount))
         return QString();
     QString result;
-    if (!(amount >= 0)) {
+    if (!(amount >= 0))
         result = QStringLiteral("负");
-        amount = std::fabs(amount);
-    }
+    amount = std::fabs(amount);   // also turns -0.0 into 0
 
     // The amount in whole fen.
     char buffer[400];
