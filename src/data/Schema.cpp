@@ -296,20 +296,31 @@ QSet<QString> existingIndexes(QSqlDatabase &db)
 }
 
 // Rebuilds a table whose missing column cannot be added by ALTER TABLE (an autonumber
-// primary key): a new table with every declared column receives the rows of the old one
-// (rows get their numbers in their old order), then replaces it.
-void rebuildTable(QSqlDatabase &db, const QString &table, const QList<Column> &cols, const QSet<QString> &have)
+// primary key): a new table with every declared column, and any further column the file
+// has, receives the rows of the old one (rows get their numbers in their old order),
+// then replaces it.
+void rebuildTable(QSqlDatabase &db, const QString &table, const QList<Column> &cols)
 {
     const QString tmp = table + QStringLiteral("__rebuild");
-    QStringList common;
+    QSet<QString> declared;
     for (const Column &c : cols)
-        if (have.contains(c.name.toLower()))
-            common << quoteId(c.name);
+        declared.insert(c.name.toLower());
+    QList<Column> all = cols;
+    QStringList common;
+    QSqlQuery q(db);
+    const QString info = QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(table));
+    if (!q.exec(info))
+        throw DbError(q.lastError().text(), info);
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        common << quoteId(name);
+        if (!declared.contains(name.toLower()))
+            all.append({name, q.value(2).toString()});
+    }
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteId(tmp)));
-    exec(db, createTableSql(tmp, cols));
-    if (!common.isEmpty())
-        exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                     .arg(quoteId(tmp), common.join(QLatin1Char(',')), quoteId(table)));
+    exec(db, createTableSql(tmp, all));
+    exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                 .arg(quoteId(tmp), common.join(QLatin1Char(',')), quoteId(table)));
     exec(db, QStringLiteral("DROP TABLE %1").arg(quoteId(table)));
     exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteId(tmp), quoteId(table)));
 }
@@ -331,7 +342,7 @@ void ensureTable(QSqlDatabase &db, const TableDef &t)
             missing << c;
     for (const Column &c : missing) {
         if (c.autoId) {
-            rebuildTable(db, table, cols, have);
+            rebuildTable(db, table, cols);
             return;
         }
     }

@@ -285,8 +285,8 @@ private slots:
         TempDb t;
         t.exec(QStringLiteral("CREATE TABLE Emp_jbzl (Empid TEXT, Empname TEXT, Empje REAL)"));
         t.exec(QStringLiteral("INSERT INTO Emp_jbzl VALUES ('0000250314', '张三', 12.5), ('0000250315', '李四', 0)"));
-        t.exec(QStringLiteral("CREATE TABLE xmlb (kinid TEXT, kindname TEXT, Parent TEXT, lbfl TEXT)"));
-        t.exec(QStringLiteral("INSERT INTO xmlb VALUES ('0000XFXMFL', '树脂片', 'XFXMFL', '镜片')"));
+        t.exec(QStringLiteral("CREATE TABLE xmlb (kinid TEXT, kindname TEXT, Parent TEXT, lbfl TEXT, oldnote TEXT)"));
+        t.exec(QStringLiteral("INSERT INTO xmlb VALUES ('0000XFXMFL', '树脂片', 'XFXMFL', '镜片', 'kept')"));
         t.exec(QStringLiteral("CREATE TABLE Fkfs (FKbm TEXT, Fkfsmc TEXT, fkfspl INTEGER)"));
         t.exec(QStringLiteral("INSERT INTO Fkfs VALUES ('01', '支付宝', 1)"));
         t.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
@@ -299,10 +299,10 @@ private slots:
         QVERIFY(t.columns(QStringLiteral("Emp_jbzl")).contains(QStringLiteral("empcard")));
         QCOMPARE(t.rows(QStringLiteral("SELECT Empid, Empname, Empje, EmpCard FROM Emp_jbzl ORDER BY Empid")),
                  (QList<QStringList>{{"0000250314", "张三", "12.5", "<null>"}, {"0000250315", "李四", "0", "<null>"}}));
-        // The category kept its row and received an autonumber; its item type already
-        // has a category, so no delivered one is added for it.
-        QCOMPARE(t.rows(QStringLiteral("SELECT id, kinid, kindname FROM xmlb WHERE lbfl='镜片'")),
-                 (QList<QStringList>{{"1", "0000XFXMFL", "树脂片"}}));
+        // The category kept its row, and a column of its own, and received an autonumber;
+        // its item type already has a category, so no delivered one is added for it.
+        QCOMPARE(t.rows(QStringLiteral("SELECT id, kinid, kindname, oldnote FROM xmlb WHERE lbfl='镜片'")),
+                 (QList<QStringList>{{"1", "0000XFXMFL", "树脂片", "kept"}}));
         // Lookup indexes exist on the completed tables.
         QCOMPARE(t.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' "
                                          "AND name='ux_Emp_jbzl_EmpCard'"))
