@@ -1,0 +1,911 @@
+#include "data/DBGrid.h"
+#include "data/Query.h"
+#include "data/QueryModel.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+// ---------------------------------------------------------------------------
+// Display formats
+
+namespace {
+
+struct FormatChar {
+    QChar c;
+    bool literal;   // from a quoted run: never a placeholder
+};
+
+QVector<FormatChar> unquote(const QString &format)
+{
+    QVector<FormatChar> out;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                out.append({c, true});
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else {
+            out.append({c, false});
+        }
+    }
+    return out;
+}
+
+QStringList splitSections(const QString &format)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
+}
+
+// |value| rounded half away from zero to `decimals` places, working on the 15
+// significant decimal digits of the double (as Delphi does), so 2.675 gives 2.68.
+void roundDecimal(double absValue, int decimals, QString *intPart, QString *fracPart)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", absValue);
+    QString digits;
+    digits += QLatin1Char(buf[0]);
+    const char *p = buf + 2;
+    while (*p && *p != 'e')
+        digits += QLatin1Char(*p++);
+    const int exp = *p == 'e' ? std::atoi(p + 1) : 0;
+    int pointPos = exp + 1;   // digits before the decimal point
+    const int keep = pointPos + decimals;
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < digits.size()) {
+        const bool up = digits.at(keep) >= QLatin1Char('5');
+        digits.truncate(keep);
+        if (up) {
+            int i = digits.size() - 1;
+            while (i >= 0 && digits.at(i) == QLatin1Char('9')) {
+                digits[i] = QLatin1Char('0');
+                --i;
+            }
+            if (i >= 0) {
+                digits[i] = QChar(digits.at(i).unicode() + 1);
+            } else {
+                digits.prepend(QLatin1Char('1'));
+                ++pointPos;
+            }
+        }
+    }
+    QString ip, fp;
+    if (digits.isEmpty()) {
+        ip.clear();
+    } else if (pointPos <= 0) {
+        fp = QString(-pointPos, QLatin1Char('0')) + digits;
+    } else {
+        ip = digits.left(pointPos);
+        if (ip.size() < pointPos)
+            ip += QString(pointPos - ip.size(), QLatin1Char('0'));
+        fp = digits.mid(pointPos);
+    }
+    while (!ip.isEmpty() && ip.at(0) == QLatin1Char('0'))
+        ip.remove(0, 1);
+    if (fp.size() < decimals)
+        fp += QString(decimals - fp.size(), QLatin1Char('0'));
+    fp.truncate(decimals);
+    *intPart = ip;
+    *fracPart = fp;
+}
+
+bool isZeroText(const QString &intPart, const QString &fracPart)
+{
+    for (QChar c : intPart + fracPart)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+QString formatSection(const QString &section, double absValue, bool minus)
+{
+    const QVector<FormatChar> chars = unquote(section);
+    int first = -1, last = -1;
+    for (int i = 0; i < chars.size(); ++i) {
+        const FormatChar &f = chars.at(i);
+        if (!f.literal && (f.c == QLatin1Char('0') || f.c == QLatin1Char('#'))) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    QString prefix, suffix;
+    if (first < 0) {
+        for (const FormatChar &f : chars)
+            prefix += f.c;
+        return (minus ? QStringLiteral("-") : QString()) + prefix;
+    }
+    // A point right after the last digit placeholder belongs to the picture ("0.").
+    int dot = -1;
+    for (int i = first; i <= last; ++i)
+        if (!chars.at(i).literal && chars.at(i).c == QLatin1Char('.')) {
+            dot = i;
+            break;
+        }
+    int intZeros = 0, decZeros = 0, decMax = 0;
+    bool thousands = false;
+    for (int i = first; i <= last; ++i) {
+        const FormatChar &f = chars.at(i);
+        if (f.literal)
+            continue;
+        const bool afterDot = dot >= 0 && i > dot;
+        if (f.c == QLatin1Char('0')) {
+            afterDot ? (++decZeros, ++decMax) : ++intZeros;
+        } else if (f.c == QLatin1Char('#')) {
+            if (afterDot)
+                ++decMax;
+        } else if (f.c == QLatin1Char(',') && !afterDot) {
+            thousands = true;
+        }
+    }
+    for (int i = 0; i < first; ++i)
+        prefix += chars.at(i).c;
+    for (int i = last + 1; i < chars.size(); ++i)
+        if (!(i == last + 1 && dot < 0 && !chars.at(i).literal && chars.at(i).c == QLatin1Char('.')))
+            suffix += chars.at(i).c;
+    // Literals inside the picture are kept after it.
+    for (int i = first; i <= last; ++i) {
+        const FormatChar &f = chars.at(i);
+        if (f.literal || !QStringLiteral("0#.,").contains(f.c))
+            suffix.prepend(f.c);
+    }
+
+    QString ip, fp;
+    roundDecimal(absValue, decMax, &ip, &fp);
+    if (isZeroText(ip, fp))
+        minus = false;
+    if (ip.size() < intZeros)
+        ip.prepend(QString(intZeros - ip.size(), QLatin1Char('0')));
+    while (fp.size() > decZeros && fp.endsWith(QLatin1Char('0')))
+        fp.chop(1);
+    if (thousands)
+        for (int i = ip.size() - 3; i > 0; i -= 3)
+            ip.insert(i, QLatin1Char(','));
+    QString out = minus ? QStringLiteral("-") : QString();
+    out += prefix + ip;
+    if (!fp.isEmpty())
+        out += QLatin1Char('.') + fp;
+    return out + suffix;
+}
+
+} // namespace
+
+QString DisplayFormat::number(const QString &format, double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    const QStringList sections = splitSections(format);
+    const double absValue = std::fabs(value);
+    QString section = sections.at(0);
+    bool minus = value < 0;
+    if (minus && sections.size() >= 2 && !sections.at(1).isEmpty()) {
+        section = sections.at(1);
+        minus = false;
+    }
+    if (sections.size() >= 3 && !sections.at(2).isEmpty()) {
+        // The zero section applies when the value shows as zero in the first picture.
+        const QString first = formatSection(sections.at(0), absValue, false);
+        const QString zero = formatSection(sections.at(0), 0.0, false);
+        if (first == zero)
+            return formatSection(sections.at(2), 0.0, false);
+    }
+    return formatSection(section, absValue, minus);
+}
+
+bool DisplayFormat::isDateFormat(const QString &format)
+{
+    bool letters = false;
+    for (const FormatChar &f : unquote(format)) {
+        if (f.literal)
+            continue;
+        if (f.c == QLatin1Char('0') || f.c == QLatin1Char('#'))
+            return false;
+        if (QStringLiteral("ymdhnsz").contains(f.c.toLower()))
+            letters = true;
+    }
+    return letters;
+}
+
+QString DisplayFormat::dateTime(const QString &format, const QDateTime &value)
+{
+    const QVector<FormatChar> chars = unquote(format);
+    const QDate d = value.date();
+    const QTime t = value.time();
+    const QLocale zh(QLocale::Chinese, QLocale::China);
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    auto ahead = [&chars](int at, int n) {
+        QString w;
+        for (int k = at; k < at + n && k < chars.size(); ++k)
+            w += chars.at(k).literal ? QChar() : chars.at(k).c.toLower();
+        return w;
+    };
+    // 12-hour clock when the picture has am/pm.
+    bool twelve = false;
+    for (int k = 0; k < chars.size(); ++k)
+        if (ahead(k, 5) == QLatin1String("am/pm") || ahead(k, 3) == QLatin1String("a/p"))
+            twelve = true;
+    QString out;
+    bool afterHour = false;
+    int i = 0;
+    auto runLength = [&](QChar c) {
+        int n = 0;
+        while (i + n < chars.size() && !chars.at(i + n).literal && chars.at(i + n).c.toLower() == c)
+            ++n;
+        return n;
+    };
+    while (i < chars.size()) {
+        const FormatChar &f = chars.at(i);
+        if (f.literal) {
+            out += f.c;
+            ++i;
+            continue;
+        }
+        const QChar c = f.c.toLower();
+        if (c == QLatin1Char('y')) {
+            const int n = runLength(c);
+            out += n >= 3 ? QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) : two(d.year() % 100);
+            i += n;
+        } else if (c == QLatin1Char('m')) {
+            const int n = runLength(c);
+            if (afterHour && n <= 2) {
+                out += n == 2 ? two(t.minute()) : QString::number(t.minute());
+            } else if (n >= 4) {
+                out += zh.monthName(d.month(), QLocale::LongFormat);
+            } else if (n == 3) {
+                out += zh.monthName(d.month(), QLocale::ShortFormat);
+            } else {
+                out += n == 2 ? two(d.month()) : QString::number(d.month());
+            }
+            afterHour = false;
+            i += n;
+        } else if (c == QLatin1Char('d')) {
+            const int n = runLength(c);
+            if (n >= 4)
+                out += zh.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            else if (n == 3)
+                out += zh.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += n == 2 ? two(d.day()) : QString::number(d.day());
+            i += n;
+        } else if (c == QLatin1Char('h')) {
+            const int n = runLength(c);
+            int h = t.hour();
+            if (twelve) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
+            out += n >= 2 ? two(h) : QString::number(h);
+            afterHour = true;
+            i += n;
+            continue;
+        } else if (c == QLatin1Char('n')) {
+            const int n = runLength(c);
+            out += n >= 2 ? two(t.minute()) : QString::number(t.minute());
+            i += n;
+        } else if (c == QLatin1Char('s')) {
+            const int n = runLength(c);
+            out += n >= 2 ? two(t.second()) : QString::number(t.second());
+            i += n;
+        } else if (c == QLatin1Char('z')) {
+            const int n = runLength(c);
+            out += n >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
+            i += n;
+        } else if (ahead(i, 5) == QLatin1String("am/pm")) {
+            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 5;
+        } else if (ahead(i, 3) == QLatin1String("a/p")) {
+            out += t.hour() < 12 ? QStringLiteral("A") : QStringLiteral("P");
+            i += 3;
+        } else if (c == QLatin1Char('/')) {
+            out += QLatin1Char('-');   // the date separator of the program
+            ++i;
+        } else {
+            out += f.c;
+            ++i;
+        }
+        if (c != QLatin1Char(' ') && c != QLatin1Char(':'))
+            afterHour = afterHour && (c == QLatin1Char('h'));
+    }
+    return out;
+}
+
+QString DisplayFormat::apply(const QVariant &value, const QString &format)
+{
+    const Field field(QString(), value);
+    if (field.isNull())
+        return QString();
+    if (format.isEmpty())
+        return field.asString();
+    if (isDateFormat(format)) {
+        const QDateTime dt = field.asDateTime();
+        return dt.isValid() ? dateTime(format, dt) : field.asString();
+    }
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong
+        || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float)
+        return number(format, value.toDouble());
+    bool ok = false;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    return ok ? number(format, d) : field.asString();
+}
+
+QString DBGridColumn::key() const
+{
+    if (!field.isEmpty())
+        return field;
+    if (rowNumber)
+        return QStringLiteral("#RowNo");
+    return QStringLiteral("#") + title;
+}
+
+// ---------------------------------------------------------------------------
+// The view's model: the grid's columns over the data source's rows, in sort order.
+
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(DBGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    // Recomputes columns, field positions, row order and footers (inside a reset).
+    void rebuild()
+    {
+        Query *q = m_grid->query();
+        const bool open = q && q->Active();
+        if (!m_grid->m_defined.isEmpty()) {
+            cols = m_grid->m_defined;
+        } else {
+            cols.clear();
+            if (open)
+                for (const QString &f : q->FieldNames())
+                    cols.append(DBGridColumn(f, f));
+        }
+        fieldIdx.resize(cols.size());
+        for (int i = 0; i < cols.size(); ++i)
+            fieldIdx[i] = open && !cols.at(i).rowNumber && !cols.at(i).field.isEmpty() ? q->FieldIndex(cols.at(i).field)
+                                                                                       : -1;
+        const int rows = open ? q->RecordCount() : 0;
+        order.resize(rows);
+        for (int r = 0; r < rows; ++r)
+            order[r] = r;
+        const int sc = m_grid->m_sortColumn;
+        if (sc >= 0 && sc < cols.size() && fieldIdx.at(sc) >= 0) {
+            const int fi = fieldIdx.at(sc);
+            const bool desc = m_grid->m_sortOrder == Qt::DescendingOrder;
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                const int c = compare(q->value(a, fi), q->value(b, fi));
+                return desc ? c > 0 : c < 0;
+            });
+        }
+        inverse.fill(-1, rows);
+        for (int r = 0; r < rows; ++r)
+            inverse[order.at(r)] = r;
+        computeFooters();
+    }
+
+    void computeFooters()
+    {
+        Query *q = m_grid->query();
+        const int rows = order.size();
+        footers.fill(QString(), cols.size());
+        if (!q || !q->Active())
+            return;   // nothing to count on a closed result
+        for (int i = 0; i < cols.size(); ++i) {
+            const DBGridColumn &c = cols.at(i);
+            switch (c.footer) {
+            case DBGridColumn::Footer::None:
+                break;
+            case DBGridColumn::Footer::Text:
+                footers[i] = c.footerFormat;
+                break;
+            case DBGridColumn::Footer::Count:
+                footers[i] = c.footerFormat.isEmpty() ? QString::number(rows)
+                                                      : DisplayFormat::number(c.footerFormat, rows);
+                break;
+            case DBGridColumn::Footer::Sum: {
+                double sum = 0;
+                for (int r = 0; r < rows && fieldIdx.at(i) >= 0; ++r)
+                    sum += Field(QString(), q->value(r, fieldIdx.at(i))).asFloat();
+                const QString f = !c.footerFormat.isEmpty() ? c.footerFormat : c.displayFormat;
+                footers[i] = f.isEmpty() || DisplayFormat::isDateFormat(f)
+                                 ? Field(QString(), QVariant(sum)).asString()
+                                 : DisplayFormat::number(f, sum);
+                break;
+            }
+            }
+        }
+    }
+
+    static int compare(const QVariant &a, const QVariant &b)
+    {
+        const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
+        if (na || nb)
+            return na == nb ? 0 : (na ? -1 : 1);
+        const auto numeric = [](const QVariant &v) {
+            const int t = v.typeId();
+            return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong;
+        };
+        if (numeric(a) && numeric(b)) {
+            const double x = a.toDouble(), y = b.toDouble();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    }
+
+    QVariant raw(int row, int column) const
+    {
+        Query *q = m_grid->query();
+        if (!q || row < 0 || row >= order.size() || column < 0 || column >= cols.size() || fieldIdx.at(column) < 0)
+            return {};
+        return q->value(order.at(row), fieldIdx.at(column));
+    }
+
+    QString text(int row, int column) const
+    {
+        if (column < 0 || column >= cols.size() || row < 0 || row >= order.size())
+            return QString();
+        if (cols.at(column).rowNumber)
+            return QString::number(row + 1);
+        return DisplayFormat::apply(raw(row, column), cols.at(column).displayFormat);
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : order.size();
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : cols.size();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return text(index.row(), index.column());
+        case Qt::EditRole:
+            return raw(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(alignment(index.column(), raw(index.row(), index.column())));
+        default:
+            return {};
+        }
+    }
+
+    Qt::Alignment alignment(int column, const QVariant &sample) const
+    {
+        const DBGridColumn &c = cols.at(column);
+        Qt::Alignment h = c.alignment & Qt::AlignHorizontal_Mask;
+        if (!h) {
+            const int t = sample.typeId();
+            h = c.rowNumber || t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong
+                    ? Qt::AlignRight : Qt::AlignLeft;
+        }
+        return h | Qt::AlignVCenter;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= cols.size())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole) {
+            QString t = cols.at(section).title;
+            t.replace(QLatin1Char('|'), QLatin1Char('\n'));
+            return t;
+        }
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    void resetWith(const std::function<void()> &change)
+    {
+        m_grid->captureHeader();
+        beginResetModel();
+        if (change)
+            change();
+        rebuild();
+        endResetModel();
+        m_grid->onModelReset();
+    }
+
+    QVector<DBGridColumn> cols;
+    QVector<int> fieldIdx;
+    QVector<int> order;     // grid row -> query row
+    QVector<int> inverse;   // query row -> grid row
+    QVector<QString> footers;
+
+private:
+    DBGrid *m_grid;
+};
+
+// ---------------------------------------------------------------------------
+// The footer strip under the rows, its cells aligned with the columns.
+
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(DBGrid *grid) : QWidget(grid), m_grid(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().button());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        const QHeaderView *hh = m_grid->horizontalHeader();
+        const GridModel *m = m_grid->m_model;
+        for (int logical = 0; logical < m->cols.size(); ++logical) {
+            if (hh->isSectionHidden(logical))
+                continue;
+            const int x = hh->sectionViewportPosition(logical);
+            const int w = hh->sectionSize(logical);
+            if (x + w < 0 || x > width())
+                continue;
+            const QRect cell(x, 1, w, height() - 1);
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+            const QString text = m->footers.value(logical);
+            if (text.isEmpty())
+                continue;
+            const DBGridColumn &c = m->cols.at(logical);
+            Qt::Alignment h = c.alignment & Qt::AlignHorizontal_Mask;
+            if (!h)
+                h = c.footer == DBGridColumn::Footer::Text ? Qt::AlignLeft : Qt::AlignRight;
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawText(cell.adjusted(3, 0, -4, 0), int(h | Qt::AlignVCenter), text);
+        }
+    }
+
+private:
+    DBGrid *m_grid;
+};
+
+// ---------------------------------------------------------------------------
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent) { init(); }
+
+DBGrid::DBGrid(QueryModel *source, QWidget *parent) : QTableView(parent)
+{
+    init();
+    setDataSource(source);
+}
+
+DBGrid::~DBGrid() = default;
+
+void DBGrid::init()
+{
+    m_model = new GridModel(this);
+    m_model->rebuild();
+    setModel(m_model);
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAlternatingRowColors(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::onTitleClicked);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit rowDoubleClicked(recNoOfRow(index.row()));
+    });
+}
+
+void DBGrid::setDataSource(QueryModel *source)
+{
+    if (m_source == source)
+        return;
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    if (m_queryConn)
+        disconnect(m_queryConn);
+    m_model->resetWith([this, source] { m_source = source; });
+    if (source) {
+        // The data source resets whenever its query opens or closes.
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { m_model->resetWith({}); });
+        connect(source, &QAbstractItemModel::layoutChanged, this, [this] { m_model->resetWith({}); });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { m_model->resetWith({}); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { m_model->resetWith({}); });
+        connect(source, &QAbstractItemModel::dataChanged, this, [this] { m_model->resetWith({}); });
+        if (Query *q = source->query())
+            m_queryConn = connect(q, &Query::currentChanged, this, &DBGrid::followQuery);
+        if (Query *q = query())
+            followQuery(q->RecNo());
+    }
+}
+
+QueryModel *DBGrid::dataSource() const { return m_source; }
+
+Query *DBGrid::query() const { return m_source ? m_source->query() : nullptr; }
+
+void DBGrid::setColumns(const QVector<DBGridColumn> &columns)
+{
+    m_model->resetWith([this, columns] {
+        m_defined = columns;
+        m_sortColumn = -1;
+        m_headerValid = false;
+    });
+    applyColumnSettings();
+}
+
+void DBGrid::addColumn(const DBGridColumn &column)
+{
+    QVector<DBGridColumn> cols = m_defined;
+    cols.append(column);
+    setColumns(cols);
+}
+
+void DBGrid::clearColumns() { setColumns({}); }
+
+QVector<DBGridColumn> DBGrid::columns() const { return m_model->cols; }
+
+int DBGrid::columnCount() const { return m_model->cols.size(); }
+
+int DBGrid::columnIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < m_model->cols.size(); ++i)
+        if (m_model->cols.at(i).field.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+DBGridColumn DBGrid::column(int i) const { return m_model->cols.value(i); }
+
+void DBGrid::setColumnTitle(int i, const QString &title)
+{
+    if (i < 0 || i >= m_model->cols.size())
+        return;
+    if (i < m_defined.size())
+        m_defined[i].title = title;
+    m_model->cols[i].title = title;
+    emit m_model->headerDataChanged(Qt::Horizontal, i, i);
+}
+
+void DBGrid::setColumnVisible(int i, bool visible)
+{
+    if (i < 0 || i >= m_model->cols.size())
+        return;
+    if (i < m_defined.size())
+        m_defined[i].visible = visible;
+    m_model->cols[i].visible = visible;
+    setColumnHidden(i, !visible);
+    m_footer->update();
+}
+
+void DBGrid::setColumnFormat(int i, const QString &format)
+{
+    if (i < 0 || i >= m_defined.size())
+        return;
+    m_model->resetWith([this, i, format] { m_defined[i].displayFormat = format; });
+}
+
+QString DBGrid::cellText(int row, int column) const { return m_model->text(row, column); }
+
+int DBGrid::rowCount() const { return m_model->order.size(); }
+
+int DBGrid::recNoOfRow(int row) const { return m_model->order.value(row, -1); }
+
+int DBGrid::rowOfRecNo(int recNo) const { return m_model->inverse.value(recNo, -1); }
+
+bool DBGrid::hasFooter() const
+{
+    for (const DBGridColumn &c : m_model->cols)
+        if (c.footer != DBGridColumn::Footer::None)
+            return true;
+    return false;
+}
+
+QString DBGrid::footerText(int column) const { return m_model->footers.value(column); }
+
+int DBGrid::footerHeight() const { return hasFooter() ? fontMetrics().height() + 8 : 0; }
+
+void DBGrid::setTitleSort(bool on)
+{
+    m_titleSort = on;
+    horizontalHeader()->setSectionsClickable(true);
+}
+
+void DBGrid::sortRows(int column, Qt::SortOrder order)
+{
+    m_model->resetWith([this, column, order] {
+        m_sortColumn = column;
+        m_sortOrder = order;
+    });
+}
+
+void DBGrid::clearSort() { sortRows(-1, Qt::AscendingOrder); }
+
+QVector<int> DBGrid::visualColumns() const
+{
+    QVector<int> out;
+    const QHeaderView *hh = horizontalHeader();
+    for (int v = 0; v < hh->count(); ++v) {
+        const int logical = hh->logicalIndex(v);
+        if (!hh->isSectionHidden(logical))
+            out.append(logical);
+    }
+    return out;
+}
+
+void DBGrid::onTitleClicked(int logical)
+{
+    if (!m_titleSort)
+        return;
+    const Qt::SortOrder order = m_sortColumn == logical && m_sortOrder == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortRows(logical, order);
+}
+
+void DBGrid::captureHeader()
+{
+    const QHeaderView *hh = horizontalHeader();
+    m_headerKeys.clear();
+    m_headerVisual.clear();
+    m_headerSizes.clear();
+    for (int i = 0; i < m_model->cols.size() && i < hh->count(); ++i) {
+        m_headerKeys << m_model->cols.at(i).key();
+        m_headerVisual << hh->visualIndex(i);
+        m_headerSizes << hh->sectionSize(i);
+    }
+    m_headerValid = !m_headerKeys.isEmpty();
+}
+
+void DBGrid::onModelReset()
+{
+    // A reopened result keeps the screen layout of the same columns; new columns start
+    // from their definitions.
+    QStringList keys;
+    for (const DBGridColumn &c : m_model->cols)
+        keys << c.key();
+    if (m_headerValid && keys == m_headerKeys) {
+        QHeaderView *hh = horizontalHeader();
+        for (int v = 0; v < m_headerVisual.size(); ++v) {
+            const int logical = int(m_headerVisual.indexOf(v));
+            if (logical >= 0 && hh->visualIndex(logical) != v)
+                hh->moveSection(hh->visualIndex(logical), v);
+        }
+        for (int i = 0; i < m_headerSizes.size(); ++i)
+            hh->resizeSection(i, m_headerSizes.at(i));
+        for (int i = 0; i < m_model->cols.size(); ++i)
+            setColumnHidden(i, !m_model->cols.at(i).visible);
+    } else {
+        applyColumnSettings();
+    }
+    m_headerValid = false;
+    QHeaderView *hh = horizontalHeader();
+    if (m_sortColumn >= 0 && m_sortColumn < m_model->cols.size()) {
+        hh->setSortIndicatorShown(true);
+        hh->setSortIndicator(m_sortColumn, m_sortOrder);
+    } else {
+        hh->setSortIndicatorShown(false);
+    }
+    m_footer->setVisible(hasFooter());
+    updateGeometries();
+    m_footer->update();
+    if (Query *q = query())
+        followQuery(q->RecNo());
+}
+
+void DBGrid::applyColumnSettings()
+{
+    for (int i = 0; i < m_model->cols.size(); ++i) {
+        const DBGridColumn &c = m_model->cols.at(i);
+        setColumnHidden(i, !c.visible);
+        if (c.width > 0)
+            setColumnWidth(i, c.width);
+    }
+    // Titles on several lines need a taller header.
+    horizontalHeader()->resizeSection(0, horizontalHeader()->sectionSize(0));
+    m_footer->setVisible(hasFooter());
+    updateGeometries();
+}
+
+void DBGrid::followQuery(int recNo)
+{
+    if (m_syncing)
+        return;
+    const int row = rowOfRecNo(recNo);
+    if (row < 0)
+        return;
+    int col = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (col < 0 || isColumnHidden(col)) {
+        const QVector<int> vis = visualColumns();
+        col = vis.isEmpty() ? 0 : vis.first();
+    }
+    if (currentIndex().row() == row && currentIndex().column() == col)
+        return;
+    m_syncing = true;
+    setCurrentIndex(m_model->index(row, col));
+    scrollTo(m_model->index(row, col));
+    m_syncing = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid())
+        return;
+    Query *q = query();
+    const int recNo = recNoOfRow(current.row());
+    if (q && recNo >= 0 && q->RecNo() != recNo) {
+        m_syncing = true;
+        q->setRecNo(recNo);
+        m_syncing = false;
+    }
+}
+
+void DBGrid::updateGeometries()
+{
+    // The table view lays out its headers with the viewport margins; the footer takes
+    // the bottom margin, and the vertical range is fixed up for the smaller viewport.
+    QTableView::updateGeometries();
+    const int fh = m_footer && m_footer->isVisibleTo(this) ? footerHeight() : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != fh)
+        setViewportMargins(m.left(), m.top(), m.right(), fh);
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        const int h = viewport()->height();
+        verticalScrollBar()->setPageStep(h);
+        verticalScrollBar()->setRange(0, qMax(0, verticalHeader()->length() - h));
+    }
+    placeFooter();
+}
+
+void DBGrid::placeFooter()
+{
+    if (!m_footer)
+        return;
+    const QRect vg = viewport()->geometry();
+    m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footerHeight());
+    m_footer->update();
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx && m_footer)
+        m_footer->update();
+}

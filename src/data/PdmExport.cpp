@@ -1,0 +1,76 @@
+// Export of a grid's rows to a file the operator names.
+#include "app/Ui.h"
+#include "data/DBGrid.h"
+#include "data/Pdm.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// A cell or title as one field of a tab-separated line.
+QString plainField(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// The rows as shown, visible columns in screen order, under a line of titles.
+QByteArray gridText(const DBGrid *grid)
+{
+    const QVector<int> cols = grid->visualColumns();
+    const QVector<DBGridColumn> defs = grid->columns();
+    QString text;
+    QStringList line;
+    for (int c : cols)
+        line << plainField(QString(defs.at(c).title).replace(QLatin1Char('|'), QLatin1Char(' ')));
+    text += line.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        line.clear();
+        for (int c : cols)
+            line << plainField(grid->cellText(r, c));
+        text += line.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    }
+    // UTF-8 with a byte order mark, so spreadsheets read the Chinese text right.
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+} // namespace
+
+void TFdm::ExportGrid(DBGrid *grid, int kind)
+{
+    WaitCursor wait;
+    Query *q = grid ? grid->query() : nullptr;
+    if (!q || !q->Active() || q->IsEmpty())
+        return;
+
+    QString filter, extension;
+    switch (kind) {
+    case 0: filter = QStringLiteral("*.xls"); extension = QStringLiteral(".xls"); break;
+    case 1: filter = QStringLiteral("*.txt"); extension = QStringLiteral(".txt"); break;
+    case 2: filter = QStringLiteral("*.htm"); extension = QStringLiteral(".htm"); break;
+    case 3: filter = QStringLiteral("*.rtf"); extension = QStringLiteral(".rtf"); break;
+    default: filter = QStringLiteral("*.*"); break;
+    }
+    const QString chosen = Ui::instance().saveFileName(grid->window(), QString(), QString(), filter);
+    if (chosen.trimmed().isEmpty())
+        return;
+    QString path = chosen.trimmed();
+    // A name already ending with the extension is not given it twice.
+    if (!path.endsWith(extension, Qt::CaseInsensitive))
+        path += extension;
+
+    bool ok = false;
+    try {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            const QByteArray bytes = gridText(grid);
+            ok = file.write(bytes) == bytes.size() && file.commit();
+        }
+    } catch (...) {
+        ok = false;
+    }
+    Inform(ok ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！"));
+}
