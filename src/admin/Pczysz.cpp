@@ -1,0 +1,218 @@
+#include "admin/Pczysz.h"
+#include "admin/OperatorOps.h"
+#include "admin/Pczyxx.h"
+#include "admin/Rights.h"
+#include "app/Navigation.h"
+#include "app/Ui.h"
+#include "app/pmain.h"
+#include "data/Pdm.h"
+#include "data/QueryModel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+// The grid shows the operator code and name of each row, with their titles.
+class OperatorColumns : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsColumn(int sourceColumn, const QModelIndex &) const override
+    {
+        return !title(sourceModel()->headerData(sourceColumn, Qt::Horizontal).toString()).isEmpty();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const int source = mapToSource(index(0, section)).column();
+            if (source >= 0)
+                return title(sourceModel()->headerData(source, Qt::Horizontal).toString());
+            // No rows: the columns keep their order.
+            int seen = -1;
+            for (int c = 0; c < sourceModel()->columnCount(); ++c) {
+                const QString t = title(sourceModel()->headerData(c, Qt::Horizontal).toString());
+                if (!t.isEmpty() && ++seen == section)
+                    return t;
+            }
+        }
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+
+private:
+    static QString title(const QString &field)
+    {
+        if (field.compare(QLatin1String("user_bh"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("操作员编号");
+        if (field.compare(QLatin1String("user_mc"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("操作员姓名");
+        return QString();
+    }
+};
+
+bool isAdmin(const QString &code) { return code.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0; }
+
+// "用户设置" on the main window.
+FormRegistrar g_operatorList(QStringLiteral("RzBmpButton19"), [](QWidget *mainWindow) {
+    auto *main = qobject_cast<TFmain *>(mainWindow);
+    TFdm *dm = main ? main->dm() : TFdm::instance();
+    dm->ADOQcxfx->Close();
+    std::unique_ptr<TFczysz> form;
+    {
+        WaitCursor wait;
+        form = std::make_unique<TFczysz>(dm, mainWindow);
+    }
+    Ui::instance().execModal(form.get());
+    form.reset();
+    dm->ADOQcxfx->Close();
+});
+} // namespace
+
+TFczysz::TFczysz(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("Fczysz"));
+    setWindowTitle(QStringLiteral("操作员设置"));
+    resize(960, 640);
+    auto *l = new QVBoxLayout(this);
+    auto *body = new QHBoxLayout;
+
+    DBGridEh1 = new QTableView(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    auto *proxy = new OperatorColumns(DBGridEh1);
+    proxy->setSourceModel(m_dm->DScxfx);
+    DBGridEh1->setModel(proxy);
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh1->verticalHeader()->hide();
+    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
+    DBGridEh1->setMaximumWidth(300);
+    body->addWidget(DBGridEh1);
+
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("RzPageControl1"));
+    QWidget *rights = Rights::createBoxes(nullptr, boxes);
+    rights->setObjectName(QStringLiteral("TabSheet1"));
+    for (QCheckBox *cb : std::as_const(boxes)) {
+        // Shown, not edited.
+        cb->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cb->setFocusPolicy(Qt::NoFocus);
+    }
+    tabs->addTab(rights, QStringLiteral("操作员权限"));
+    body->addWidget(tabs, 1);
+    l->addLayout(body, 1);
+
+    auto *buttons = new QHBoxLayout;
+    const char *const defs[][2] = {{"RzBitBtn3", "添加操作员"}, {"RzBitBtn6", "修改操作员信息"},
+                                   {"RzBitBtn9", "删除操作员"}, {"RzBitBtn1", "退出"}};
+    for (const auto &d : defs) {
+        auto *b = new QPushButton(QString::fromUtf8(d[1]), this);
+        b->setObjectName(QString::fromLatin1(d[0]));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    l->addLayout(buttons);
+    connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn3")), &QPushButton::clicked, this, &TFczysz::RzBitBtn3Click);
+    connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn6")), &QPushButton::clicked, this, &TFczysz::RzBitBtn6Click);
+    connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn9")), &QPushButton::clicked, this, &TFczysz::RzBitBtn9Click);
+    connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn1")), &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridEh1, &QTableView::doubleClicked, this, [this] { RzBitBtn6Click(); });
+
+    // The grid and the query share the current row.
+    connect(m_dm->ADOQcxfx, &Query::currentChanged, this, [this] {
+        showCurrentRights();
+        selectCurrentRow();
+    });
+    connect(m_dm->ADOQcxfx, &Query::opened, this, [this] {
+        connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) {
+                    if (current.isValid() && current.row() != m_dm->ADOQcxfx->RecNo())
+                        m_dm->ADOQcxfx->setRecNo(current.row());
+                }, Qt::UniqueConnection);
+        showCurrentRights();
+        selectCurrentRow();
+    });
+    reopen();
+}
+
+TFczysz::~TFczysz() { m_dm->ADOQcxfx->Close(); }
+
+void TFczysz::reopen(const QString &locateCode)
+{
+    m_dm->OpenQuery(m_dm->ADOQcxfx, OperatorOps::listSql(m_dm->Session.posCode), locateCode, QStringLiteral("user_bh"));
+    showCurrentRights();
+    selectCurrentRow();
+}
+
+void TFczysz::showCurrentRights()
+{
+    Query *q = m_dm->ADOQcxfx;
+    const bool hasRow = q->Active() && !q->IsEmpty();
+    for (auto it = boxes.begin(); it != boxes.end(); ++it)
+        it.value()->setChecked(hasRow && q->FieldByName(it.key()).asBoolean());
+}
+
+void TFczysz::selectCurrentRow()
+{
+    const int row = m_dm->ADOQcxfx->RecNo();
+    if (row >= 0 && DBGridEh1->model()->rowCount() > row && DBGridEh1->currentIndex().row() != row)
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(row, 0));
+}
+
+void TFczysz::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFczysz::RzBitBtn3Click()
+{
+    TFczyxx editor(m_dm, this);
+    Ui::instance().execModal(&editor);
+}
+
+void TFczysz::RzBitBtn6Click()
+{
+    Query *q = m_dm->ADOQcxfx;
+    if (q->IsEmpty())
+        return;
+    if (isAdmin(q->FieldByName(QStringLiteral("user_bh")).asString().trimmed())) {
+        Ui::instance().inform(QStringLiteral("系统默认不能进行修改！"));
+        return;
+    }
+    TFczyxx editor(m_dm, this);
+    editor.setEditMode();
+    Ui::instance().execModal(&editor);
+}
+
+void TFczysz::RzBitBtn9Click()
+{
+    Query *q = m_dm->ADOQcxfx;
+    if (q->IsEmpty())
+        return;
+    const QString code = q->FieldByName(QStringLiteral("user_bh")).asString().trimmed();
+    if (isAdmin(code)) {
+        Ui::instance().inform(QStringLiteral("系统默认不能进行删除！"));
+        return;
+    }
+    if (!Ui::instance().ask(QStringLiteral("真的要删除吗？")))
+        return;
+    try {
+        OperatorOps::remove(m_dm, code);
+    } catch (const DbError &) {
+        Ui::instance().inform(QStringLiteral("操作失败！"));
+        return;
+    }
+    reopen();
+}
