@@ -1,0 +1,58 @@
+#pragma once
+// Saves of the parameter dialog: shop parameters in xtcs (each code's row deleted and
+// inserted again inside one transaction) and the workstation settings of the parameter
+// tab in System.ini. Every function throws (DbError or std::exception) on failure and
+// then leaves xtcs as it was.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TFdm;
+
+namespace ParamOps {
+
+// What the parameter tab ("参数设置") saves.
+struct ParameterTab {
+    // System.ini of this workstation.
+    QString sydPrint;
+    QString Title1, Title2, last1, last2;
+    bool Print = false;
+    int Print_count = 1;
+    int Print_FM = 3;
+    QString Dbpath1;
+    int EMPBIRTH = -1;
+    int KCYXQ = 0;
+    bool MeMony_box = false;
+    bool CUS_SHOW = false;
+    int CUS_COM = 1;
+    QString CUS_PORT;
+    int EMPREASH = 15;
+
+    // "JZYSJE": rounding mode "45", "-", "+" or null; precision "0", "0.0" or "0.00".
+    QVariant roundingMode;
+    QString roundingPrecision = QStringLiteral("0.00");
+    // "HYJFBZ": yuan spent per point.
+    int yuanPerPoint = 10;
+    // "YGDGL": sphere maximum and minimum and cylinder maximum as typed; step and
+    // cylinder minimum must read as numbers.
+    QString sphereMax, sphereMin, cylinderMax, step, cylinderMin;
+    // "HYJFINS": points a member earns per referrer point; multi-level referral.
+    int referralPoints = 0;
+    bool multiLevelReferral = false;
+    // "SFJZ_JIFD": points per yuan when paying with points; "允许" or "不允许".
+    int pointsPerYuan = 0;
+    QString manualPoints = QStringLiteral("不允许");
+};
+
+// Writes the xtcs rows "JZYSJE", "HYJFBZ", "YGDGL", "HYJFINS" and "SFJZ_JIFD" and the
+// System.ini keys, all in one transaction: a failure leaves every row as it was and,
+// since the file is written only after the rows, System.ini too.
+void saveParameterTab(TFdm *dm, const ParameterTab &values);
+
+// "CUSTOMER_ZDY" or "XFXM_ZDY": six captions, trimmed.
+void saveFieldCaptions(TFdm *dm, const QString &code, const QStringList &captions);
+
+// "AHOT": the shop identification code (trimmed); the session takes it at once.
+void saveShopCode(TFdm *dm, const QString &shopCode);
+
+} // namespace ParamOps
