@@ -6,58 +6,18 @@
 #include "app/Ui.h"
 #include "app/pmain.h"
 #include "data/Pdm.h"
+#include "data/DBGrid.h"
 #include "data/QueryModel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace {
-// The grid shows the operator code and name of each row, with their titles.
-class OperatorColumns : public QSortFilterProxyModel {
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool filterAcceptsColumn(int sourceColumn, const QModelIndex &) const override
-    {
-        return !title(sourceModel()->headerData(sourceColumn, Qt::Horizontal).toString()).isEmpty();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            const int source = mapToSource(index(0, section)).column();
-            if (source >= 0)
-                return title(sourceModel()->headerData(source, Qt::Horizontal).toString());
-            // No rows: the columns keep their order.
-            int seen = -1;
-            for (int c = 0; c < sourceModel()->columnCount(); ++c) {
-                const QString t = title(sourceModel()->headerData(c, Qt::Horizontal).toString());
-                if (!t.isEmpty() && ++seen == section)
-                    return t;
-            }
-        }
-        return QSortFilterProxyModel::headerData(section, orientation, role);
-    }
-
-private:
-    static QString title(const QString &field)
-    {
-        if (field.compare(QLatin1String("user_bh"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("操作员编号");
-        if (field.compare(QLatin1String("user_mc"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("操作员姓名");
-        return QString();
-    }
-};
-
 bool isAdmin(const QString &code) { return code.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0; }
 
 // "用户设置" on the main window.
@@ -84,16 +44,10 @@ TFczysz::TFczysz(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     auto *l = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;
 
-    DBGridEh1 = new QTableView(this);
+    DBGridEh1 = new DBGrid(m_dm->DScxfx, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    auto *proxy = new OperatorColumns(DBGridEh1);
-    proxy->setSourceModel(m_dm->DScxfx);
-    DBGridEh1->setModel(proxy);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->verticalHeader()->hide();
-    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
+    DBGridEh1->setColumns({DBGridColumn(QStringLiteral("user_bh"), QStringLiteral("操作员编号")).withWidth(110),
+                           DBGridColumn(QStringLiteral("user_mc"), QStringLiteral("操作员姓名")).withWidth(140)});
     DBGridEh1->setMaximumWidth(300);
     body->addWidget(DBGridEh1);
 
@@ -124,22 +78,11 @@ TFczysz::TFczysz(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn6")), &QPushButton::clicked, this, &TFczysz::RzBitBtn6Click);
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn9")), &QPushButton::clicked, this, &TFczysz::RzBitBtn9Click);
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn1")), &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGridEh1, &QTableView::doubleClicked, this, [this] { RzBitBtn6Click(); });
+    connect(DBGridEh1, &DBGrid::rowDoubleClicked, this, [this] { RzBitBtn6Click(); });
 
-    // The grid and the query share the current row.
-    connect(m_dm->ADOQcxfx, &Query::currentChanged, this, [this] {
-        showCurrentRights();
-        selectCurrentRow();
-    });
-    connect(m_dm->ADOQcxfx, &Query::opened, this, [this] {
-        connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) {
-                    if (current.isValid() && current.row() != m_dm->ADOQcxfx->RecNo())
-                        m_dm->ADOQcxfx->setRecNo(current.row());
-                }, Qt::UniqueConnection);
-        showCurrentRights();
-        selectCurrentRow();
-    });
+    // The check boxes follow the current row.
+    connect(m_dm->ADOQcxfx, &Query::currentChanged, this, &TFczysz::showCurrentRights);
+    connect(m_dm->ADOQcxfx, &Query::opened, this, &TFczysz::showCurrentRights);
     reopen();
 }
 
@@ -149,7 +92,6 @@ void TFczysz::reopen(const QString &locateCode)
 {
     m_dm->OpenQuery(m_dm->ADOQcxfx, OperatorOps::listSql(m_dm->Session.posCode), locateCode, QStringLiteral("user_bh"));
     showCurrentRights();
-    selectCurrentRow();
 }
 
 void TFczysz::showCurrentRights()
@@ -158,13 +100,6 @@ void TFczysz::showCurrentRights()
     const bool hasRow = q->Active() && !q->IsEmpty();
     for (auto it = boxes.begin(); it != boxes.end(); ++it)
         it.value()->setChecked(hasRow && q->FieldByName(it.key()).asBoolean());
-}
-
-void TFczysz::selectCurrentRow()
-{
-    const int row = m_dm->ADOQcxfx->RecNo();
-    if (row >= 0 && DBGridEh1->model()->rowCount() > row && DBGridEh1->currentIndex().row() != row)
-        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(row, 0));
 }
 
 void TFczysz::keyPressEvent(QKeyEvent *event)

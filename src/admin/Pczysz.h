@@ -4,7 +4,7 @@
 #include <QHash>
 
 class QCheckBox;
-class QTableView;
+class DBGrid;
 class TFdm;
 
 class TFczysz : public QDialog {
@@ -25,8 +25,7 @@ protected:
 private:
     void reopen(const QString &locateCode = QString());
     void showCurrentRights();
-    void selectCurrentRow();
 
     TFdm *m_dm;
-    QTableView *DBGridEh1;
+    DBGrid *DBGridEh1;
 };

@@ -120,6 +120,8 @@ TFlogin::TFlogin(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     RzEdit1->setFocus();
 }
 
+void TFlogin::setMainWindow(TFmain *mainWindow) { m_main = mainWindow; }
+
 void TFlogin::RzComboBox1Change(int index)
 {
     if (index >= 0 && index < m_names.size())

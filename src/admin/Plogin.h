@@ -18,7 +18,7 @@ public:
 
     // The window whose rights loader runs at login (without one the flags are loaded
     // into the session only).
-    void setMainWindow(TFmain *mainWindow) { m_main = mainWindow; }
+    void setMainWindow(TFmain *mainWindow);
     bool loggedIn() const { return m_loggedIn; }
 
     void RzComboBox1Change(int index);

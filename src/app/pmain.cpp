@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "app/Ui.h"
 #include "app/pxttc.h"
+#include "data/DBGrid.h"
 #include "data/Pdm.h"
 #include "util/Lunar.h"
 
@@ -278,15 +279,19 @@ QWidget *TFmain::createSaleStandIn()
     picker->setObjectName(QStringLiteral("Xmkcpan"));
     picker->setFrameShape(QFrame::Box);
     auto *pl = new QVBoxLayout(picker);
-    auto *grid5 = new QTableWidget(0, 14, picker);
+    auto *grid5 = new DBGrid(m_dm->DScxfx1, picker);
     grid5->setObjectName(QStringLiteral("DBGridEh5"));
-    QStringList pickerTitles{QStringLiteral("项目编码"), QStringLiteral("项目名称"), QStringLiteral("销售价"),
-                             QStringLiteral("库存"), QStringLiteral("单位")};
+    QVector<DBGridColumn> pickerColumns{DBGridColumn(QStringLiteral("Xmbm")).hidden(),
+                                       DBGridColumn(QStringLiteral("xmmc"), QStringLiteral("项目名称")),
+                                       DBGridColumn(QStringLiteral("xmxsj"), QStringLiteral("销售价")).format(QStringLiteral("0.00")),
+                                       DBGridColumn(QStringLiteral("zsl"), QStringLiteral("库存")),
+                                       DBGridColumn(QStringLiteral("Xmdw"), QStringLiteral("单位"))};
     for (int i = 1; i <= 6; ++i)
-        pickerTitles << QStringLiteral("自定义%1").arg(i);
-    pickerTitles << QStringLiteral("有效期至") << QStringLiteral("批号") << QStringLiteral("厂家");
-    grid5->setHorizontalHeaderLabels(pickerTitles);
-    grid5->setColumnHidden(0, true);
+        pickerColumns << DBGridColumn(QStringLiteral("KcZD%1").arg(i), QStringLiteral("自定义%1").arg(i));
+    pickerColumns << DBGridColumn(QStringLiteral("yxq"), QStringLiteral("有效期至")).format(QStringLiteral("yyyy-mm-dd"))
+                  << DBGridColumn(QStringLiteral("ph"), QStringLiteral("批号"))
+                  << DBGridColumn(QStringLiteral("xmcj"), QStringLiteral("厂家"));
+    grid5->setColumns(pickerColumns);
     pl->addWidget(grid5);
     picker->hide();
     l->addWidget(picker);
@@ -451,9 +456,8 @@ bool TFmain::LoadRights(const QString &code)
 
 void TFmain::setGridTitle(QWidget *grid, int column, const QString &title)
 {
-    // A grid that knows its columns retitles them itself.
-    if (grid->metaObject()->indexOfMethod("setColumnTitle(int,QString)") >= 0) {
-        QMetaObject::invokeMethod(grid, "setColumnTitle", Q_ARG(int, column), Q_ARG(QString, title));
+    if (auto *dbgrid = qobject_cast<DBGrid *>(grid)) {
+        dbgrid->setColumnTitle(column, title);
         return;
     }
     if (auto *table = qobject_cast<QTableWidget *>(grid)) {
