@@ -61,10 +61,10 @@ void TestStartup::sqlCommand()
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);   // header and the ver row
     QVERIFY(QFile::exists(dir.path() + "/database/LNSDB.dat"));
-    QCOMPARE(runSqlCommand(dir.path(), "insert into base(code,name) values('001','总库')", out, err), 0);
+    QCOMPARE(runSqlCommand(dir.path(), "insert into base(code,mc) values('001','总库')", out, err), 0);
     QCOMPARE(out, QString("已更改 1 行\n"));
-    QCOMPARE(runSqlCommand(dir.path(), "select code, name from base", out, err), 0);
-    QCOMPARE(out, QString("code\tname\n001\t总库\n"));
+    QCOMPARE(runSqlCommand(dir.path(), "select code, mc from base", out, err), 0);
+    QCOMPARE(out, QString("code\tmc\n001\t总库\n"));
 }
 
 void TestStartup::sqlCommandBadSql()

@@ -91,9 +91,9 @@ void TestPdm::nextNumber()
 {
     TestEnv env;
     QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString("000"));
-    env.exec("insert into base(code,name) values('007','总库')");
+    env.exec("insert into base(code,mc) values('007','总库')");
     QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString("008"));
-    env.exec("insert into base(code,name) values('x9','坏')");
+    env.exec("insert into base(code,mc) values('x9','坏')");
     QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString());
 }
 
@@ -118,13 +118,13 @@ void TestPdm::serverTimeTruncates()
 void TestPdm::execScriptAllOrNothing()
 {
     TestEnv env;
-    env.exec("insert into base(code,name) values('001','一库')");
+    env.exec("insert into base(code,mc) values('001','一库')");
     env.exec("insert into ghs(Ghscode,Ghsname) values('001','甲')");
     // The second statement fails: the first is rolled back.
-    QVERIFY(!env.dm->ExecScript("update base set name='改' where code='001'~ update nosuchtable set y=2~"));
-    QCOMPARE(env.scalar("select name from base where code='001'").toString(), QString("一库"));
-    QVERIFY(env.dm->ExecScript("update base set name='改' where code='001'~ update ghs set Ghsname='乙'~"));
-    QCOMPARE(env.scalar("select name from base where code='001'").toString(), QString("改"));
+    QVERIFY(!env.dm->ExecScript("update base set mc='改' where code='001'~ update nosuchtable set y=2~"));
+    QCOMPARE(env.scalar("select mc from base where code='001'").toString(), QString("一库"));
+    QVERIFY(env.dm->ExecScript("update base set mc='改' where code='001'~ update ghs set Ghsname='乙'~"));
+    QCOMPARE(env.scalar("select mc from base where code='001'").toString(), QString("改"));
     QCOMPARE(env.scalar("select Ghsname from ghs").toString(), QString("乙"));
     QCOMPARE(env.dm->transactionDepth(), 0);
 }
@@ -140,10 +140,10 @@ void TestPdm::openQueryLocate()
 {
     TestEnv env;
     for (const char *c : {"001", "002", "003"})
-        env.exec(QString("insert into base(code,name) values('%1','库%1')").arg(c));
+        env.exec(QString("insert into base(code,mc) values('%1','库%1')").arg(c));
     Query *q = env.dm->ADOQcxfx;
     QVERIFY(env.dm->OpenQuery(q, "select * from base order by code", "002", "code"));
-    QCOMPARE(q->FieldByName("name").asString(), QString("库002"));
+    QCOMPARE(q->FieldByName("mc").asString(), QString("库002"));
     QVERIFY(env.dm->OpenQuery(q, "select * from base order by code", "  ", "code"));
     QCOMPARE(q->RecNo(), 0);
     QVERIFY(env.dm->OpenQuery(q, "select * from base order by code", "999", "code"));
@@ -154,11 +154,11 @@ void TestPdm::openQueryLocate()
 void TestPdm::fillListKeepsKeysInStep()
 {
     TestEnv env;
-    env.exec("insert into base(code,name) values(' 001 ',' 一库 ')");
-    env.exec("insert into base(code,name) values('002','二库')");
+    env.exec("insert into base(code,mc) values(' 001 ',' 一库 ')");
+    env.exec("insert into base(code,mc) values('002','二库')");
     QComboBox combo;
     combo.addItem("旧");
-    env.dm->FillList(&combo, "select * from base order by code", "name", "code");
+    env.dm->FillList(&combo, "select * from base order by code", "mc", "code");
     QCOMPARE(combo.count(), 2);
     QCOMPARE(combo.itemText(0), QString("一库"));
     QCOMPARE(env.dm->KeyList.size(), 3);
@@ -181,10 +181,10 @@ void TestPdm::nestedTransactionRollsBackInnerOnly()
     TestEnv env;
     {
         DbTransaction outer(env.dm.get());
-        env.exec("insert into base(code,name) values('001','一库')");
+        env.exec("insert into base(code,mc) values('001','一库')");
         try {
             DbTransaction inner(env.dm.get());
-            env.exec("insert into base(code,name) values('002','二库')");
+            env.exec("insert into base(code,mc) values('002','二库')");
             throw DbError("boom");
         } catch (const DbError &) {
         }
@@ -193,7 +193,7 @@ void TestPdm::nestedTransactionRollsBackInnerOnly()
     QCOMPARE(env.rows("select code from base"), (QList<QStringList>{{"001"}}));
     {
         DbTransaction dropped(env.dm.get());
-        env.exec("insert into base(code,name) values('003','三库')");
+        env.exec("insert into base(code,mc) values('003','三库')");
     }
     QCOMPARE(env.count("base"), 1);
 }
@@ -216,9 +216,9 @@ void TestPdm::quotedDoublesQuotes()
 {
     TestEnv env;
     const QString nasty = "x' or '1'='1";
-    env.exec("insert into base(code,name) values('001'," + TFdm::Quoted(nasty) + ")");
-    QCOMPARE(env.scalar("select name from base").toString(), nasty);
-    QVERIFY(!env.dm->HasRows("select * from base where name=" + TFdm::Quoted("x") + " or code=" + TFdm::Quoted("' or ''='")));
+    env.exec("insert into base(code,mc) values('001'," + TFdm::Quoted(nasty) + ")");
+    QCOMPARE(env.scalar("select mc from base").toString(), nasty);
+    QVERIFY(!env.dm->HasRows("select * from base where mc=" + TFdm::Quoted("x") + " or code=" + TFdm::Quoted("' or ''='")));
 }
 
 QTEST_MAIN(TestPdm)
