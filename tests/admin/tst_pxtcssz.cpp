@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -283,7 +284,13 @@ private slots:
         c->writeBool("WIN", "WinTime_JH", true);
         TFxtcssz form(env.dm.get());
         form.show();
-        QCOMPARE(child<QComboBox>(&form, "RzComboBox1")->currentText(), QStringLiteral("前台打印机"));
+        auto *printers = child<QComboBox>(&form, "RzComboBox1");
+        QVERIFY(printers->isEditable());
+        QStringList listed;
+        for (int i = 0; i < printers->count(); ++i)
+            listed << printers->itemText(i);
+        QCOMPARE(listed, QPrinterInfo::availablePrinterNames());
+        QCOMPARE(printers->currentText(), QStringLiteral("前台打印机"));
         QCOMPARE(child<QLineEdit>(&form, "RzEdit5")->text(), QStringLiteral("标题一"));
         QCOMPARE(child<QLineEdit>(&form, "RzEdit6")->text(), QStringLiteral("标题二"));
         QCOMPARE(child<QLineEdit>(&form, "RzEdit7")->text(), QStringLiteral("尾注一"));
@@ -601,6 +608,8 @@ private slots:
 
     void platformModeEnciphersTheAccount()
     {
+        if (!WorkstationCipher::local().isValid())
+            QSKIP("this machine has no machine id");
         TestEnv env;
         {
             TFxtcssz form(env.dm.get());
@@ -636,6 +645,8 @@ private slots:
 
     void accountOfAnotherMachineLoadsEmpty()
     {
+        if (!WorkstationCipher::local().isValid())
+            QSKIP("this machine has no machine id");
         TestEnv env;
         const WorkstationCipher other(QByteArrayLiteral("0123456789abcdef0123456789abcdef"));
         const QString nameKey = TFxtcssz::accountNameKey();
