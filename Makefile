@@ -26,7 +26,7 @@ bench: setup
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bin/lensora_bench
 
 fuzz: setup
-	@dpkg-query -W clang >/dev/null 2>&1 || (apt-get update && apt-get install -y clang libclang-rt-14-dev)
+	@dpkg-query -W -f='$${Status}' clang 2>/dev/null | grep -q 'ok installed' && dpkg-query -W -f='$${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'ok installed' || (apt-get update && apt-get install -y clang libclang-rt-14-dev)
 	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLENSORA_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_jetsql fuzz_inifile
 
