@@ -158,21 +158,21 @@ QList<Column> parseColumns(const TableDef &t)
     QList<Column> out;
     const QStringList tokens = QString::fromLatin1(t.columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &tok : tokens) {
-        QString spec = tok;
+        QString decl = tok;
         QString def;
-        const int eq = spec.indexOf(QLatin1Char('='));
+        const int eq = decl.indexOf(QLatin1Char('='));
         if (eq >= 0) {
-            def = spec.mid(eq + 1);
-            spec.truncate(eq);
+            def = decl.mid(eq + 1);
+            decl.truncate(eq);
         }
         QString type = QStringLiteral("t");
-        const int colon = spec.indexOf(QLatin1Char(':'));
+        const int colon = decl.indexOf(QLatin1Char(':'));
         if (colon >= 0) {
-            type = spec.mid(colon + 1);
-            spec.truncate(colon);
+            type = decl.mid(colon + 1);
+            decl.truncate(colon);
         }
         Column c;
-        c.name = spec;
+        c.name = decl;
         if (type == QLatin1String("t"))
             c.decl = QStringLiteral("TEXT COLLATE NOCASE");
         else if (type == QLatin1String("d"))
