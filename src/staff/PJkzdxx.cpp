@@ -2,14 +2,12 @@
 
 #include "app/Ui.h"
 #include "data/Pdm.h"
-#include "staff/GridColumns.h"
+#include "data/DBGrid.h"
 #include "staff/Pjkzdxxsz.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -18,13 +16,11 @@ TFJkzdxx::TFJkzdxx(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     setWindowTitle(QStringLiteral("字典信息"));
     resize(360, 420);
 
-    DBGridEh1 = new QTableView(this);
+    DBGridEh1 = new DBGrid(dm->DSjldw, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     // ZD_Code stays a hidden column: deletion reads it from the current row.
-    bindGrid(DBGridEh1, dm->ADOQjldw, {{QStringLiteral("ZD_name"), QStringLiteral("名称"), 260},
-                                       {QStringLiteral("ZD_Code"), QStringLiteral("ZD_Code"), 60}});
-    DBGridEh1->setColumnHidden(1, true);
-    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
+    DBGridEh1->setColumns({DBGridColumn(QStringLiteral("ZD_name"), QStringLiteral("名称")).withWidth(300),
+                           DBGridColumn(QStringLiteral("ZD_Code")).hidden()});
 
     auto makeButton = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);

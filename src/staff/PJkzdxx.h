@@ -6,7 +6,7 @@
 
 class TFdm;
 class QPushButton;
-class QTableView;
+class DBGrid;
 
 class TFJkzdxx : public QDialog {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     static void Open(TFdm *dm, const QString &kind, QWidget *parent = nullptr,
                      const QString &caption = QString());
 
-    QTableView *DBGridEh1;
+    DBGrid *DBGridEh1;
     QPushButton *RzBitBtn1;  // 增加
     QPushButton *RzBitBtn2;  // 删除
     QPushButton *RzBitBtn3;  // 关闭

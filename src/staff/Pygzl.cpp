@@ -3,7 +3,7 @@
 #include "app/Navigation.h"
 #include "app/Ui.h"
 #include "data/Pdm.h"
-#include "staff/GridColumns.h"
+#include "data/DBGrid.h"
 #include "staff/StaffOps.h"
 #include "staff/pygzlxx.h"
 
@@ -20,7 +20,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
-#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -88,18 +87,28 @@ TFygzl::TFygzl(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
 
-    DBGridEh1 = new QTableView(this);
+    DBGridEh1 = new DBGrid(dm->DScxfx, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    bindGrid(DBGridEh1, dm->ADOQcxfx,
-             {{"yggh", QStringLiteral("工号"), 50},        {"ygxm", QStringLiteral("姓名"), 70},
-              {"ygxb", QStringLiteral("性别"), 40},        {"ygsr", QStringLiteral("出生日期"), 80},
-              {"lxdz", QStringLiteral("联系地址"), 140},   {"ygzy", QStringLiteral("专业"), 70},
-              {"ygxl", QStringLiteral("学历"), 60},        {"ygphone", QStringLiteral("手机"), 95},
-              {"ygtel", QStringLiteral("固定电话"), 90},   {"ygks", QStringLiteral("所在科室"), 70},
-              {"ygzw", QStringLiteral("职务"), 90},        {"dqzt", QStringLiteral("当前状态"), 60},
-              {"ygbz", QStringLiteral("备注"), 120},       {"zjr", QStringLiteral("增加人"), 60},
-              {"zjsj", QStringLiteral("创建时间"), 130},   {"xgr", QStringLiteral("修改人"), 60},
-              {"xgsj", QStringLiteral("修改时间"), 130}});
+    const QString dateTime = QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    DBGridEh1->setColumns({
+        DBGridColumn(QStringLiteral("yggh"), QStringLiteral("工号")).withWidth(50),
+        DBGridColumn(QStringLiteral("ygxm"), QStringLiteral("姓名")).withWidth(70),
+        DBGridColumn(QStringLiteral("ygxb"), QStringLiteral("性别")).withWidth(40),
+        DBGridColumn(QStringLiteral("ygsr"), QStringLiteral("出生日期")).withWidth(85).format(QStringLiteral("yyyy-mm-dd")),
+        DBGridColumn(QStringLiteral("lxdz"), QStringLiteral("联系地址")).withWidth(150),
+        DBGridColumn(QStringLiteral("ygzy"), QStringLiteral("专业")).withWidth(70),
+        DBGridColumn(QStringLiteral("ygxl"), QStringLiteral("学历")).withWidth(60),
+        DBGridColumn(QStringLiteral("ygphone"), QStringLiteral("手机")).withWidth(100),
+        DBGridColumn(QStringLiteral("ygtel"), QStringLiteral("固定电话")).withWidth(90),
+        DBGridColumn(QStringLiteral("ygks"), QStringLiteral("所在科室")).withWidth(70),
+        DBGridColumn(QStringLiteral("ygzw"), QStringLiteral("职务")).withWidth(100),
+        DBGridColumn(QStringLiteral("dqzt"), QStringLiteral("当前状态")).withWidth(60),
+        DBGridColumn(QStringLiteral("ygbz"), QStringLiteral("备注")).withWidth(120),
+        DBGridColumn(QStringLiteral("zjr"), QStringLiteral("增加人")).withWidth(60),
+        DBGridColumn(QStringLiteral("zjsj"), QStringLiteral("创建时间")).withWidth(135).format(dateTime),
+        DBGridColumn(QStringLiteral("xgr"), QStringLiteral("修改人")).withWidth(60),
+        DBGridColumn(QStringLiteral("xgsj"), QStringLiteral("修改时间")).withWidth(135).format(dateTime),
+    });
 
     auto makeButton = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -166,8 +175,10 @@ TFygzl::TFygzl(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFygzl::RzBitBtn2Click);
     connect(RzBitBtn3, &QPushButton::clicked, this, &TFygzl::RzBitBtn3Click);
     connect(RzBitBtn4, &QPushButton::clicked, this, &TFygzl::RzBitBtn4Click);
-    connect(DBGridEh1, &QTableView::doubleClicked, this, &TFygzl::RzBitBtn4Click);
+    connect(DBGridEh1, &DBGrid::rowDoubleClicked, this, &TFygzl::RzBitBtn4Click);
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFygzl::RzBitBtn5Click);
+    // 导出: the list as tab-separated text that a spreadsheet opens.
+    connect(RzBitBtn7, &QPushButton::clicked, this, [this] { m_dm->ExportGrid(DBGridEh1, 0); });
     connect(RzBitBtn8, &QPushButton::clicked, this, &QDialog::reject);
 
     LoadTree();

@@ -9,7 +9,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QTableView;
+class DBGrid;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,7 +26,7 @@ public:
 
     QTreeWidget *RzTreeView1;
     QLineEdit *RzEdit1;        // 员工信息检索
-    QTableView *DBGridEh1;
+    DBGrid *DBGridEh1;
     QPushButton *RzBitBtn1;    // 增加职务
     QPushButton *RzBitBtn2;    // 删除职务
     QPushButton *RzBitBtn3;    // 添加员工资料

@@ -33,13 +33,14 @@ TFygzlxx::TFygzlxx(TFdm *dm, bool adding, QWidget *parent) : QDialog(parent), m_
     auto edit = [this](const char *name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
+        e->setMinimumWidth(170);
         return e;
     };
     auto combo = [this](const char *name) {
         auto *c = new QComboBox(this);
         c->setObjectName(QLatin1String(name));
         c->setEditable(false);
-        c->setMinimumWidth(140);
+        c->setMinimumWidth(170);
         return c;
     };
     auto button = [this](const char *name, const QString &caption) {
@@ -55,6 +56,7 @@ TFygzlxx::TFygzlxx(TFdm *dm, bool adding, QWidget *parent) : QDialog(parent), m_
     RzDateTimeEdit1->setObjectName(QStringLiteral("RzDateTimeEdit1"));
     RzDateTimeEdit1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     RzDateTimeEdit1->setCalendarPopup(true);
+    RzDateTimeEdit1->setMinimumWidth(170);
     RzDateTimeEdit1->setMinimumDate(kNoDate);
     RzDateTimeEdit1->setSpecialValueText(QStringLiteral(" "));
     RzDateTimeEdit1->setDate(kNoDate);

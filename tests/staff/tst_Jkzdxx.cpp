@@ -4,7 +4,7 @@
 #include "staff/Pjkzdxxsz.h"
 
 #include <QLineEdit>
-#include <QTableView>
+#include "data/DBGrid.h"
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -72,11 +72,12 @@ private slots:
         env.exec("insert into Info_ZD(ZD_Kind,ZD_name) values(:k,'乙')", {{"k", other}});
         QStringList shown;
         env.ui.onModal([&](QDialog *d) {
-            auto *grid = child<QTableView>(d, "DBGridEh1");
-            for (int r = 0; r < grid->model()->rowCount(); ++r)
-                shown << grid->model()->index(r, 0).data().toString();
-            QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("名称"));
-            QVERIFY(grid->isColumnHidden(1));
+            auto *grid = child<DBGrid>(d, "DBGridEh1");
+            for (int r = 0; r < grid->rowCount(); ++r)
+                shown << grid->cellText(r, 0);
+            QCOMPARE(grid->column(0).title, QStringLiteral("名称"));
+            QCOMPARE(grid->column(1).field, QStringLiteral("ZD_Code"));
+            QVERIFY(!grid->column(1).visible);
         });
         TFJkzdxx::Open(env.dm.get(), kind);
         QCOMPARE(shown, QStringList({"甲"}));
@@ -100,8 +101,7 @@ private slots:
                 clickButton(entry, "RzBitBtn1");
             });
             clickButton(d, "RzBitBtn1");
-            auto *grid = child<QTableView>(d, "DBGridEh1");
-            QCOMPARE(grid->model()->rowCount(), 2);
+            QCOMPARE(child<DBGrid>(d, "DBGridEh1")->rowCount(), 2);
         });
         TFJkzdxx::Open(env.dm.get(), "YGZLXL", nullptr, QStringLiteral("学历设置"));
         QCOMPARE(env.ui.messages(), QStringList({"保存成功！", "字典名称不能为空！", "保存成功！"}));
@@ -132,14 +132,12 @@ private slots:
         env.exec("insert into ygzl(yggh,ygxm,ygxl,yg_syd) values('001','张三','乙','000')");
         int rowsAfter = -1;
         env.ui.onModal([&](QDialog *d) {
-            auto *grid = child<QTableView>(d, "DBGridEh1");
-            const QModelIndexList hit =
-                grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("乙"));
-            QCOMPARE(hit.size(), 1);
-            grid->setCurrentIndex(hit.first());
+            auto *grid = child<DBGrid>(d, "DBGridEh1");
+            const int row = grid->cellText(0, 0) == QStringLiteral("乙") ? 0 : 1;
+            grid->setCurrentIndex(grid->model()->index(row, 0));
             QCOMPARE(env.dm->ADOQjldw->FieldByName("ZD_name").asString(), QStringLiteral("乙"));
             clickButton(d, "RzBitBtn2");
-            rowsAfter = grid->model()->rowCount();
+            rowsAfter = grid->rowCount();
         });
         TFJkzdxx::Open(env.dm.get(), kind);
         QCOMPARE(rowsAfter, 1);
@@ -165,7 +163,7 @@ private slots:
         env.ui.onModal([&](QDialog *d) {
             QVERIFY(QSqlQuery(env.dm->database()).exec("create trigger nodel before delete on Info_ZD begin select raise(abort,'locked'); end"));
             clickButton(d, "RzBitBtn2");
-            QCOMPARE(child<QTableView>(d, "DBGridEh1")->model()->rowCount(), 1);
+            QCOMPARE(child<DBGrid>(d, "DBGridEh1")->rowCount(), 1);
         });
         TFJkzdxx::Open(env.dm.get(), "KHLY");
         QCOMPARE(env.ui.messages(), QStringList({"操作失败！"}));

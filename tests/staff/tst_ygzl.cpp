@@ -9,11 +9,12 @@
 #include "util/Pinyin.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
-#include <QTableView>
+#include "data/DBGrid.h"
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -34,11 +35,11 @@ void addPosition(TestEnv &env, const QString &code, const QString &name, const Q
 
 void rawSql(TestEnv &env, const QString &sql) { QVERIFY(QSqlQuery(env.dm->database()).exec(sql)); }
 
-QStringList gridColumn(QTableView *grid, int column)
+QStringList gridColumn(DBGrid *grid, int column)
 {
     QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        out << grid->model()->index(r, column).data().toString();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        out << grid->cellText(r, column);
     return out;
 }
 
@@ -288,8 +289,8 @@ private slots:
         const QStringList titles = {"工号", "姓名", "性别", "出生日期", "联系地址", "专业", "学历", "手机", "固定电话",
                                     "所在科室", "职务", "当前状态", "备注", "增加人", "创建时间", "修改人", "修改时间"};
         QStringList shown;
-        for (int c = 0; c < form.DBGridEh1->model()->columnCount(); ++c)
-            shown << form.DBGridEh1->model()->headerData(c, Qt::Horizontal).toString();
+        for (const DBGridColumn &c : form.DBGridEh1->columns())
+            shown << c.title;
         QCOMPARE(shown, titles);
         QCOMPARE(gridColumn(form.DBGridEh1, 0), QStringList({"001", "002"}));   // leavers too
         form.RzEdit1->setText("lis");
@@ -297,7 +298,23 @@ private slots:
         form.RzEdit1->setText("00");
         QCOMPARE(gridColumn(form.DBGridEh1, 0), QStringList({"001", "002"}));
         form.RzEdit1->setText("'");
-        QCOMPARE(form.DBGridEh1->model()->rowCount(), 0);
+        QCOMPARE(form.DBGridEh1->rowCount(), 0);
+    }
+
+    void exportWritesTheList()
+    {
+        TestEnv env;
+        addStaff(env, "001", "张三", "JSZWJB");
+        TFygzl form(env.dm.get());
+        form.show();
+        const QString path = env.folder() + "staff";
+        env.ui.fileAnswers = {path};
+        clickButton(&form, "RzBitBtn7");
+        QFile file(path + ".xls");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains("001"));
+        QVERIFY(!bytes.isEmpty());
     }
 
     void closingRaisesStaffListsFlag()
@@ -385,7 +402,7 @@ private slots:
         QCOMPARE(env.ui.shown.first().kind, QStringLiteral("ask"));
         QCOMPARE(env.rows("select yggh from ygzl order by yggh"),
                  answer ? QList<QStringList>({{"001"}}) : QList<QStringList>({{"001"}, {"002"}}));
-        QCOMPARE(form.DBGridEh1->model()->rowCount(), answer ? 1 : 2);
+        QCOMPARE(form.DBGridEh1->rowCount(), answer ? 1 : 2);
     }
 
     void failedStaffDeleteRollsBack()
@@ -521,7 +538,7 @@ private slots:
         });
         clickButton(&form, "RzBitBtn3");
         QCOMPARE(env.rows("select ygsr from ygzl"), QList<QStringList>({{"<null>"}}));
-        QCOMPARE(form.DBGridEh1->model()->index(0, 3).data().toString(), QString());
+        QCOMPARE(form.DBGridEh1->cellText(0, 3), QString());
 
         env.ui.onModal([&](QDialog *d) {
             auto *editor = qobject_cast<TFygzlxx *>(d);
@@ -534,7 +551,11 @@ private slots:
             clickButton(d, "RzBitBtn1");
             QCOMPARE(d->result(), int(QDialog::Accepted));
         });
-        form.DBGridEh1->doubleClicked(form.DBGridEh1->model()->index(0, 0));
+        DBGrid *grid = form.DBGridEh1;
+        const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        QCOMPARE(env.ui.pendingHandlers(), 0);
         QCOMPARE(env.rows("select ygphone, ygsr, xgsj from ygzl"),
                  QList<QStringList>({{"139", "<null>", "2024-01-05 10:00:00"}}));
     }
