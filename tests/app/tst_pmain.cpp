@@ -7,6 +7,7 @@
 #include "app/pmain.h"
 #include "app/pxttc.h"
 #include "data/DBGrid.h"
+#include "util/Lunar.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -112,6 +113,7 @@ private slots:
     void backupFailureIsReported();
     void updater();
     void startupCreatesMainWindow();
+    void saleScreenAndDisplayHooks();
 };
 
 void TestMain::titleTabsAndStatusBar()
@@ -120,6 +122,8 @@ void TestMain::titleTabsAndStatusBar()
     TFmain w(env.dm.get());
     QCOMPARE(child<QLabel>(&w, "labsoft")->text(), QStringLiteral("Lensora  V5.3"));
     QCOMPARE(env.dm->Config->ver1(), QStringLiteral("V5.3"));
+    QCOMPARE(env.dm->Session.lunarToday, LunarAsSolarDate(LunarDateText(QDate(2024, 1, 5))));
+    QVERIFY(!env.dm->Session.staffListsOutdated);
     const QStringList captions{"日常业务", "会员管理", "数据报表", "基础资料", "库房管理",
                                "客户挂号", "客户验光", "客户配镜", "客户收费"};
     QCOMPARE(w.RzPageControl1->objectName(), QStringLiteral("RzPageControl1"));
@@ -520,6 +524,38 @@ void TestMain::startupCreatesMainWindow()
     QVERIFY(bool(startupHooks().createMainWindow));
     std::unique_ptr<QWidget> w(startupHooks().createMainWindow(env.dm.get()));
     QVERIFY(qobject_cast<TFmain *>(w.get()));
+}
+
+void TestMain::saleScreenAndDisplayHooks()
+{
+    TestEnv env;
+    env.dm->Config->writeBool(QStringLiteral("CUS_SHOW"), QStringLiteral("CUS_SHOW"), true);
+    env.dm->Config->writeString(QStringLiteral("CUS_PORT"), QStringLiteral("CUS_PORT"), QStringLiteral("9600"));
+    int displays = 0;
+    mainHooks().openCustomerDisplay = [&](TFdm *dm, TFmain *) {
+        QVERIFY(dm->Session.customerDisplay);
+        QCOMPARE(dm->Session.customerDisplaySpeed, 9600);
+        ++displays;
+    };
+    // A sale screen with the same control names takes the stand-in's place.
+    mainHooks().createSaleScreen = [](TFdm *, TFmain *) {
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("RealSale"));
+        (new QPushButton(QStringLiteral("确认收费[End]"), w))->setObjectName(QStringLiteral("RzBitBtn7"));
+        return w;
+    };
+    addOperator(env, QStringLiteral("T01"), {QStringLiteral("QT_SFJZ")});
+    TFmain w(env.dm.get());
+    QCOMPARE(displays, 1);
+    QVERIFY(child<QWidget>(child<QWidget>(&w, "TabSheet1"), "RealSale"));
+    QVERIFY(!w.findChild<QWidget *>(QStringLiteral("SaleScreen")));
+    QVERIFY(w.LoadRights(QStringLiteral("T01")));
+    QVERIFY(!button(&w, "RzBitBtn7")->isEnabled());
+
+    TestEnv env2;
+    displays = 0;
+    TFmain w2(env2.dm.get());
+    QCOMPARE(displays, 0);
 }
 
 QTEST_MAIN(TestMain)
