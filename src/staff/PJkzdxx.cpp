@@ -19,7 +19,7 @@ TFJkzdxx::TFJkzdxx(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     DBGridEh1 = new DBGrid(dm->DSjldw, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     // ZD_Code stays a hidden column: deletion reads it from the current row.
-    DBGridEh1->setColumns({DBGridColumn(QStringLiteral("ZD_name"), QStringLiteral("名称")).withWidth(300),
+    DBGridEh1->setColumns({DBGridColumn(QStringLiteral("ZD_name"), QStringLiteral("名称")).withWidth(318),
                            DBGridColumn(QStringLiteral("ZD_Code")).hidden()});
 
     auto makeButton = [this](const char *name, const QString &caption) {

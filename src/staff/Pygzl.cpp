@@ -2,6 +2,7 @@
 
 #include "app/Navigation.h"
 #include "app/Ui.h"
+#include "app/pmain.h"
 #include "data/Pdm.h"
 #include "data/DBGrid.h"
 #include "staff/StaffOps.h"
@@ -24,12 +25,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-namespace {
-
 // The main window's "员工档案" button: the list 30 px below the caller's top and
 // 200 px in from its left.
-FormRegistrar registrar(QStringLiteral("RzBmpButton21"), [](QWidget *mainWindow) {
-    TFdm *dm = TFdm::instance();
+static FormRegistrar registerStaffList(QStringLiteral("RzBmpButton21"), [](QWidget *mainWindow) {
+    auto *main = qobject_cast<TFmain *>(mainWindow);
+    TFdm *dm = main ? main->dm() : TFdm::instance();
     if (!dm)
         return;
     std::unique_ptr<TFygzl> form;
@@ -41,6 +41,8 @@ FormRegistrar registrar(QStringLiteral("RzBmpButton21"), [](QWidget *mainWindow)
     }
     Ui::instance().execModal(form.get());
 });
+
+namespace {
 
 QString quotedPos(TFdm *dm) { return TFdm::Quoted(dm->Session.posCode); }
 
