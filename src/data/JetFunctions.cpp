@@ -322,7 +322,8 @@ JDate addMonths(JDate d, qint64 months)
 {
     const QDate dt = d.date();
     qint64 total = qint64(dt.year()) * 12 + (dt.month() - 1) + months;
-    const int y = int(std::clamp<qint64>(total / 12, -1, 10000));
+    total = std::clamp<qint64>(total, 0, 10000 * 12); // beyond Jet's years 100-9999: caught by the range check
+    const int y = int(total / 12);
     const int m = int(total % 12) + 1;
     const int days = QDate(y, m, 1).daysInMonth();
     d.jd = QDate(y, m, std::min(dt.day(), days)).toJulianDay();

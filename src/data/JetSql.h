@@ -28,6 +28,8 @@ struct Translation {
 // Translates one statement. Throws JetSqlError.
 Translation translate(const QString &jet);
 // The same, through a cache keyed by the statement text (thread-unsafe, UI thread only).
+// The reference stays valid until clearCache(), or until the cache starts afresh when it
+// holds 20,000 texts (statement texts carry quoted values, so a long session makes many).
 const Translation &translateCached(const QString &jet);
 void clearCache();
 int cacheSize();
@@ -36,6 +38,11 @@ int cacheSize();
 // day, hour, minute, second, weekday, left, right, mid, len, trim, ltrim, rtrim, ucase, lcase,
 // instr, format, cstr, cint, clng, cdbl, ccur, cdate, val, nz, int, fix, abs, round, sgn, isnull,
 // string, space, chr, asc ...) on a SQLite connection. now() and date() read Clock.
+// Also: the translator's helpers jetcat ('&'), jetadd/jetsub ('+'/'-' with Jet's date
+// arithmetic and text joining), jetidiv ('\\'), jetpow ('^'); double-quoted "text" stops
+// being read as a string (SQLITE_DBCONFIG_DQS_DML off: "x" is always a name); and db becomes
+// the connection the translator asks which table owns a column (multi-table UPDATE without
+// qualified SET targets) until it is closed.
 void registerFunctions(sqlite3 *db);
 
 } // namespace JetSql
