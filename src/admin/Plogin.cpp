@@ -26,10 +26,16 @@ struct LoginRegistrar {
     LoginRegistrar()
     {
         startupHooks().runLogin = [](TFdm *dm, QWidget *mainWindow) {
-            TFlogin login(dm);
-            login.setMainWindow(qobject_cast<TFmain *>(mainWindow));
-            const int result = Ui::instance().execModal(&login);
-            return result == QDialog::Accepted && login.loggedIn() && !Ui::instance().terminated();
+            // Without a database (its error was shown at start) nobody can log in.
+            try {
+                TFlogin login(dm);
+                login.setMainWindow(qobject_cast<TFmain *>(mainWindow));
+                const int result = Ui::instance().execModal(&login);
+                return result == QDialog::Accepted && login.loggedIn() && !Ui::instance().terminated();
+            } catch (const DbError &e) {
+                Ui::instance().inform(e.message());
+                return false;
+            }
         };
     }
 } g_loginRegistrar;
