@@ -244,6 +244,11 @@ void TestLogin::startupHookRunsLogin()
     env.ui.onModal([](QDialog *d) { clickButton(d, "RzBitBtn3"); });
     QVERIFY(!startupHooks().runLogin(env.dm.get(), nullptr));
     QVERIFY(env.ui.terminated());
+    // No database: the login cannot list operators and start-up ends with the reason.
+    env.dm->CloseConnection();
+    env.ui.clear();
+    QVERIFY(!startupHooks().runLogin(env.dm.get(), nullptr));
+    QCOMPARE(env.ui.messages(), QStringList{QStringLiteral("连接失败")});
 }
 
 void TestLogin::changePasswordButton()
