@@ -1,4 +1,5 @@
 #include "admin/Pczysz.h"
+#include "app/FormKit.h"
 #include "admin/OperatorOps.h"
 #include "admin/Pczyxx.h"
 #include "admin/Rights.h"
@@ -64,16 +65,8 @@ TFczysz::TFczysz(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     body->addWidget(tabs, 1);
     l->addLayout(body, 1);
 
-    auto *buttons = new QHBoxLayout;
-    const char *const defs[][2] = {{"RzBitBtn3", "添加操作员"}, {"RzBitBtn6", "修改操作员信息"},
-                                   {"RzBitBtn9", "删除操作员"}, {"RzBitBtn1", "退出"}};
-    for (const auto &d : defs) {
-        auto *b = new QPushButton(QString::fromUtf8(d[1]), this);
-        b->setObjectName(QString::fromLatin1(d[0]));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    l->addLayout(buttons);
+    l->addLayout(buttonRow(this, {{"RzBitBtn3", QStringLiteral("添加操作员")}, {"RzBitBtn6", QStringLiteral("修改操作员信息")},
+                                  {"RzBitBtn9", QStringLiteral("删除操作员")}, {"RzBitBtn1", QStringLiteral("退出")}}));
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn3")), &QPushButton::clicked, this, &TFczysz::RzBitBtn3Click);
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn6")), &QPushButton::clicked, this, &TFczysz::RzBitBtn6Click);
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn9")), &QPushButton::clicked, this, &TFczysz::RzBitBtn9Click);

@@ -1,4 +1,5 @@
 #include "admin/Plogin.h"
+#include "app/FormKit.h"
 #include "admin/OperatorOps.h"
 #include "admin/Password.h"
 #include "admin/Pmmxg.h"
@@ -90,15 +91,8 @@ TFlogin::TFlogin(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     hint->setObjectName(QStringLiteral("RzLabel5"));
     l->addWidget(hint);
 
-    auto *buttons = new QHBoxLayout;
-    const char *const defs[][2] = {{"RzBitBtn2", "登录"}, {"RzBitBtn1", "更改密码"}, {"RzBitBtn3", "取消"}};
-    for (const auto &d : defs) {
-        auto *b = new QPushButton(QString::fromUtf8(d[1]), this);
-        b->setObjectName(QString::fromLatin1(d[0]));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    l->addLayout(buttons);
+    l->addLayout(buttonRow(this, {{"RzBitBtn2", QStringLiteral("登录")}, {"RzBitBtn1", QStringLiteral("更改密码")},
+                                  {"RzBitBtn3", QStringLiteral("取消")}}));
 
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn2")), &QPushButton::clicked, this, &TFlogin::RzBitBtn2Click);
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn1")), &QPushButton::clicked, this, &TFlogin::RzBitBtn1Click);

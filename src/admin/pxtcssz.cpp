@@ -1,4 +1,5 @@
 #include "admin/pxtcssz.h"
+#include "app/FormKit.h"
 #include "admin/ParamOps.h"
 #include "admin/WorkstationCipher.h"
 #include "app/Navigation.h"
@@ -42,18 +43,10 @@ const char *const kInitBoxes[] = {"消费明细", "用户信息", "付款方式"
 
 const char *const kItemFieldTexts[] = {"屈光度", "散光度", "颜色", "型号规格", "材质", "加膜情况"};
 
-template <typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
+// Enter in a box must never press a button of this dialog ("保存" ends the program).
 QPushButton *button(const char *name, const QString &caption, bool enabled = true)
 {
-    auto *b = named(new QPushButton(caption), name);
-    // Enter in a box must never press a button of this dialog ("保存" ends the program).
-    b->setAutoDefault(false);
+    auto *b = makeButton(nullptr, QLatin1String(name), caption);
     b->setEnabled(enabled);
     return b;
 }

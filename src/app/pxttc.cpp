@@ -1,4 +1,5 @@
 #include "app/pxttc.h"
+#include "app/FormKit.h"
 #include "app/Backup.h"
 #include "app/Ui.h"
 #include "data/Pdm.h"
@@ -23,15 +24,8 @@ TFxttc::TFxttc(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     Edit1->setMinimumWidth(360);
     row->addWidget(Edit1, 1);
     l->addLayout(row);
-    auto *buttons = new QHBoxLayout;
-    const char *const defs[][2] = {{"RzBitBtn1", "备份退出[F3]"}, {"RzBitBtn3", "直接退出[F4]"}, {"RzBitBtn2", "放弃"}};
-    for (const auto &d : defs) {
-        auto *b = new QPushButton(QString::fromUtf8(d[1]), this);
-        b->setObjectName(QString::fromLatin1(d[0]));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    l->addLayout(buttons);
+    l->addLayout(buttonRow(this, {{"RzBitBtn1", QStringLiteral("备份退出[F3]")},
+                                  {"RzBitBtn3", QStringLiteral("直接退出[F4]")}, {"RzBitBtn2", QStringLiteral("放弃")}}));
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn1")), &QPushButton::clicked, this, &TFxttc::RzBitBtn1Click);
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn3")), &QPushButton::clicked, this, &TFxttc::RzBitBtn3Click);
     connect(findChild<QPushButton *>(QStringLiteral("RzBitBtn2")), &QPushButton::clicked, this, &QDialog::reject);

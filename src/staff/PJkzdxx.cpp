@@ -1,4 +1,5 @@
 #include "staff/PJkzdxx.h"
+#include "app/FormKit.h"
 
 #include "app/Ui.h"
 #include "data/Pdm.h"
@@ -22,15 +23,9 @@ TFJkzdxx::TFJkzdxx(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     DBGridEh1->setColumns({DBGridColumn(QStringLiteral("ZD_name"), QStringLiteral("名称")).withWidth(318),
                            DBGridColumn(QStringLiteral("ZD_Code")).hidden()});
 
-    auto makeButton = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzBitBtn1 = makeButton("RzBitBtn1", QStringLiteral("增加"));
-    RzBitBtn2 = makeButton("RzBitBtn2", QStringLiteral("删除"));
-    RzBitBtn3 = makeButton("RzBitBtn3", QStringLiteral("关闭"));
+    RzBitBtn1 = makeButton(this, QStringLiteral("RzBitBtn1"), QStringLiteral("增加"));
+    RzBitBtn2 = makeButton(this, QStringLiteral("RzBitBtn2"), QStringLiteral("删除"));
+    RzBitBtn3 = makeButton(this, QStringLiteral("RzBitBtn3"), QStringLiteral("关闭"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

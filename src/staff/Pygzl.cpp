@@ -1,4 +1,5 @@
 #include "staff/Pygzl.h"
+#include "app/FormKit.h"
 
 #include "app/Navigation.h"
 #include "app/Ui.h"
@@ -112,20 +113,14 @@ TFygzl::TFygzl(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
         DBGridColumn(QStringLiteral("xgsj"), QStringLiteral("修改时间")).withWidth(135).format(dateTime),
     });
 
-    auto makeButton = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzBitBtn1 = makeButton("RzBitBtn1", QStringLiteral("增加职务"));
-    RzBitBtn2 = makeButton("RzBitBtn2", QStringLiteral("删除职务"));
-    RzBitBtn3 = makeButton("RzBitBtn3", QStringLiteral("添加员工资料"));
-    RzBitBtn4 = makeButton("RzBitBtn4", QStringLiteral("修改员工资料"));
-    RzBitBtn5 = makeButton("RzBitBtn5", QStringLiteral("删除员工资料"));
-    RzBitBtn6 = makeButton("RzBitBtn6", QStringLiteral("打印"));
-    RzBitBtn7 = makeButton("RzBitBtn7", QStringLiteral("导出"));
-    RzBitBtn8 = makeButton("RzBitBtn8", QStringLiteral("关闭"));
+    RzBitBtn1 = makeButton(this, QStringLiteral("RzBitBtn1"), QStringLiteral("增加职务"));
+    RzBitBtn2 = makeButton(this, QStringLiteral("RzBitBtn2"), QStringLiteral("删除职务"));
+    RzBitBtn3 = makeButton(this, QStringLiteral("RzBitBtn3"), QStringLiteral("添加员工资料"));
+    RzBitBtn4 = makeButton(this, QStringLiteral("RzBitBtn4"), QStringLiteral("修改员工资料"));
+    RzBitBtn5 = makeButton(this, QStringLiteral("RzBitBtn5"), QStringLiteral("删除员工资料"));
+    RzBitBtn6 = makeButton(this, QStringLiteral("RzBitBtn6"), QStringLiteral("打印"));
+    RzBitBtn7 = makeButton(this, QStringLiteral("RzBitBtn7"), QStringLiteral("导出"));
+    RzBitBtn8 = makeButton(this, QStringLiteral("RzBitBtn8"), QStringLiteral("关闭"));
 
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
