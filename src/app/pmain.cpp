@@ -252,6 +252,9 @@ QWidget *TFmain::createSaleStandIn()
     }
     auto *add = new QPushButton(QStringLiteral("增加客户"), member);
     add->setObjectName(QStringLiteral("RzBitBtn10"));
+    // The stand-in's buttons stay disabled whatever the rights: nothing behind them yet.
+    add->setProperty("standIn", true);
+    add->setEnabled(false);
     mf->addWidget(add, 0, 6);
     top->addWidget(member, 1);
 
@@ -314,6 +317,8 @@ QWidget *TFmain::createSaleStandIn()
     bottom->addStretch();
     auto *pay = new QPushButton(QStringLiteral("确认收费[End]"), w);
     pay->setObjectName(QStringLiteral("RzBitBtn7"));
+    pay->setProperty("standIn", true);
+    pay->setEnabled(false);
     pay->setMinimumSize(140, 40);
     bottom->addWidget(pay);
     l->addLayout(bottom);
@@ -412,7 +417,7 @@ bool TFmain::LoadRights(const QString &code)
         for (const QString &name : d.buttons)
             if (!nav.contains(name))
                 if (auto *b = findChild<QAbstractButton *>(name))
-                    b->setEnabled(m_dm->Session.right(d.column));
+                    b->setEnabled(m_dm->Session.right(d.column) && !b->property("standIn").toBool());
 
     const QStringList valueFields{QStringLiteral("Zmvalue"), QStringLiteral("Zmvalue1"), QStringLiteral("Zmvalue2"),
                                   QStringLiteral("Zmvalue3"), QStringLiteral("Zmvalue4"), QStringLiteral("Zmvalue5")};

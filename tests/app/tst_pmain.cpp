@@ -97,6 +97,7 @@ private slots:
     void buttonsNeedAnOpener();
     void rightsEnableButtons_data();
     void rightsEnableButtons();
+    void standInButtonsStayDisabled();
     void customCaptions();
     void missingRightsRow();
     void loginLoadsRightsIntoWindow();
@@ -205,7 +206,15 @@ void TestMain::rightsEnableButtons()
     TestEnv env;
     registerAllOpeners();
     addOperator(env, QStringLiteral("T01"), without);
+    // A real sale screen: the stand-in keeps its buttons disabled (see standInButtonsStayDisabled).
+    mainHooks().createSaleScreen = [](TFdm *, TFmain *) {
+        auto *w = new QWidget;
+        (new QPushButton(QStringLiteral("确认收费[End]"), w))->setObjectName(QStringLiteral("RzBitBtn7"));
+        (new QPushButton(QStringLiteral("增加客户"), w))->setObjectName(QStringLiteral("RzBitBtn10"));
+        return w;
+    };
     TFmain w(env.dm.get());
+    mainHooks().createSaleScreen = nullptr;
     QVERIFY(w.LoadRights(QStringLiteral("T01")));
     for (const QString &c : Rights::columns())
         QCOMPARE(env.dm->Session.right(c), !without.contains(c));
@@ -214,6 +223,15 @@ void TestMain::rightsEnableButtons()
         all << QString::fromLatin1(n.name);
     for (const QString &name : all)
         QVERIFY2(button(&w, name)->isEnabled() == !disabled.contains(name), qPrintable(name));
+}
+
+void TestMain::standInButtonsStayDisabled()
+{
+    TestEnv env;
+    TFmain w(env.dm.get());
+    QVERIFY(w.LoadRights(QStringLiteral("Admin")));
+    QVERIFY(!button(&w, "RzBitBtn7")->isEnabled());
+    QVERIFY(!button(&w, "RzBitBtn10")->isEnabled());
 }
 
 void TestMain::customCaptions()
@@ -424,6 +442,7 @@ void TestMain::hotkeys()
     auto *edit = child<QLineEdit>(&w, "RzEdit8");
     edit->setText(QStringLiteral("abc"));
     edit->setCursorPosition(0);
+    button(&w, "RzBitBtn7")->setEnabled(true);   // as the rights enable it on a real sale screen
     QSignalSpy pay(button(&w, "RzBitBtn7"), &QPushButton::clicked);
     QTest::keyClick(edit, Qt::Key_End);
     QCOMPARE(pay.count(), 1);
