@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace {
@@ -63,6 +66,17 @@ QString QtUi::saveFileName(QWidget *parent, const QString &caption, const QStrin
 QString QtUi::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+void QtUi::printPreview(QTextDocument *document, const QString &title)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
+    preview.setWindowTitle(title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [document](QPrinter *p) { document->print(p); });
+    preview.exec();
 }
 
 void QtUi::beginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QDialog;
+class QTextDocument;
 class QWidget;
 
 class Ui {
@@ -34,6 +35,9 @@ public:
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
     virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) = 0;
+
+    // Shows a document in the print preview, from which the operator prints it.
+    virtual void printPreview(QTextDocument *document, const QString &title) = 0;
 
     // Hourglass cursor; calls nest.
     virtual void beginWait() = 0;
@@ -71,6 +75,7 @@ public:
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
+    void printPreview(QTextDocument *document, const QString &title) override;
     void beginWait() override;
     void endWait() override;
     void beep() override;

@@ -81,6 +81,8 @@ public:
     // Saves a grid's rows through the save dialog: 0 .xls, 1 .txt, 2 .htm, 3 .rtf (always
     // tab-separated text, which a spreadsheet opens).
     void ExportGrid(DBGrid *grid, int kind);
+    // Prints a grid's rows as shown (visible columns, footer) under a title, through the preview.
+    void PrintGrid(DBGrid *grid, const QString &title);
     // Appends a row to the system log xtrz for the current operator.
     void WriteLog(const QString &content, const QString &category);
 

@@ -1,9 +1,10 @@
-// Export of a grid's rows to a file the operator names.
+// Export of a grid's rows to a file the operator names, and printing them.
 #include "app/Ui.h"
 #include "data/DBGrid.h"
 #include "data/Pdm.h"
 
 #include <QSaveFile>
+#include <QTextDocument>
 
 namespace {
 
@@ -73,4 +74,34 @@ void TFdm::ExportGrid(DBGrid *grid, int kind)
         ok = false;
     }
     Inform(ok ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！"));
+}
+
+void TFdm::PrintGrid(DBGrid *grid, const QString &title)
+{
+    Query *q = grid ? grid->query() : nullptr;
+    if (!q || !q->Active())
+        return;
+    const QVector<int> cols = grid->visualColumns();
+    const QVector<DBGridColumn> defs = grid->columns();
+    QString html = QStringLiteral("<h3 align=\"center\">%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><tr>")
+                       .arg(title.toHtmlEscaped());
+    for (int c : cols)
+        html += QStringLiteral("<th>%1</th>").arg(QString(defs.at(c).title).replace(QLatin1Char('|'), QLatin1Char(' ')).toHtmlEscaped());
+    html += QStringLiteral("</tr>");
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c : cols)
+            html += QStringLiteral("<td>%1</td>").arg(grid->cellText(r, c).toHtmlEscaped());
+        html += QStringLiteral("</tr>");
+    }
+    if (grid->hasFooter()) {
+        html += QStringLiteral("<tr>");
+        for (int c : cols)
+            html += QStringLiteral("<td>%1</td>").arg(grid->footerText(c).toHtmlEscaped());
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    QTextDocument doc;
+    doc.setHtml(html);
+    Ui::instance().printPreview(&doc, title);
 }

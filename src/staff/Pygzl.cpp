@@ -176,6 +176,7 @@ TFygzl::TFygzl(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFygzl::RzBitBtn5Click);
     // 导出: the list as tab-separated text that a spreadsheet opens.
     connect(RzBitBtn7, &QPushButton::clicked, this, [this] { m_dm->ExportGrid(DBGridEh1, 0); });
+    connect(RzBitBtn6, &QPushButton::clicked, this, [this] { m_dm->PrintGrid(DBGridEh1, QStringLiteral("员工资料")); });
     connect(RzBitBtn8, &QPushButton::clicked, this, &QDialog::reject);
 
     LoadTree();

@@ -317,6 +317,22 @@ private slots:
         QVERIFY(!bytes.isEmpty());
     }
 
+    void printShowsTheListInThePreview()
+    {
+        TestEnv env;
+        addStaff(env, "001", "张三", "JSZWJB");
+        addStaff(env, "002", "<李四>", "JSZWJB");
+        TFygzl form(env.dm.get());
+        form.show();
+        clickButton(&form, "RzBitBtn6");
+        QCOMPARE(env.ui.printed.size(), 1);
+        const QString doc = env.ui.printed.first();
+        QVERIFY(doc.startsWith("员工资料\n"));
+        QVERIFY(doc.contains("工号"));
+        QVERIFY(doc.contains("张三"));
+        QVERIFY(doc.contains("<李四>"));   // data is text, never markup
+    }
+
     void closingRaisesStaffListsFlag()
     {
         TestEnv env;

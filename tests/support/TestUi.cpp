@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTextDocument>
 
 QStringList TestUi::messages() const
 {
@@ -63,6 +64,11 @@ QString TestUi::existingDirectory(QWidget *, const QString &, const QString &)
 {
     fileDialogFilters << QString();
     return nextFile();
+}
+
+void TestUi::printPreview(QTextDocument *document, const QString &title)
+{
+    printed << title + QLatin1Char('\n') + document->toPlainText();
 }
 
 void TestUi::beginWait()

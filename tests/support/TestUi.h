@@ -43,6 +43,9 @@ public:
     QStringList fileAnswers;
     QStringList fileDialogFilters;         // filter of each file dialog shown
 
+    // Documents sent to the print preview: title, then the document's plain text.
+    QStringList printed;
+
     int waitDepth = 0;
     int maxWaitDepth = 0;
     int beeps = 0;
@@ -58,6 +61,7 @@ public:
     QString openFileName(QWidget *, const QString &, const QString &, const QString &filter) override;
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &filter) override;
     QString existingDirectory(QWidget *, const QString &, const QString &) override;
+    void printPreview(QTextDocument *document, const QString &title) override;
     void beginWait() override;
     void endWait() override;
     void beep() override { ++beeps; }
