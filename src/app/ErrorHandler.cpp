@@ -18,7 +18,7 @@ void handleUncaughtError(TFdm *dm, const QString &message)
         for (Query *q : dm->sharedQueries())
             q->Close();
         dm->CloseConnection();
-        TFNetError dialog(dm);
+        TFNetError dialog(dm, QApplication::activeWindow());
         Ui::instance().execModal(&dialog);
         return;
     }
