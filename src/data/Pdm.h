@@ -89,7 +89,7 @@ public:
     // A literal for SQL text: single quotes, inner quotes doubled.
     static QString Quoted(const QString &text);
 
-    // Runs one Jet statement with named parameters. fields/rows receive a result set
+    // Runs one Jet statement with named parameters (names compare without case). fields/rows receive a result set
     // when given. Returns the number of rows changed. Throws DbError.
     int execute(const QString &jetSql, const QHash<QString, QVariant> &params = {},
                 QStringList *fields = nullptr, QVector<QVector<QVariant>> *rows = nullptr);

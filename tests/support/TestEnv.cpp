@@ -21,20 +21,14 @@ TestEnv::~TestEnv()
 
 int TestEnv::exec(const QString &jetSql, const QHash<QString, QVariant> &params)
 {
-    QHash<QString, QVariant> lower;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        lower.insert(it.key().toLower(), it.value());
-    return dm->execute(jetSql, lower);
+    return dm->execute(jetSql, params);
 }
 
 QVariant TestEnv::scalar(const QString &jetSql, const QHash<QString, QVariant> &params)
 {
-    QHash<QString, QVariant> lower;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        lower.insert(it.key().toLower(), it.value());
     QStringList fields;
     QVector<QVector<QVariant>> rs;
-    dm->execute(jetSql, lower, &fields, &rs);
+    dm->execute(jetSql, params, &fields, &rs);
     if (rs.isEmpty() || rs.first().isEmpty())
         return {};
     return rs.first().first();
