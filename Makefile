@@ -1,6 +1,9 @@
 # Lensora: one-command set-up, build, run and test on Debian.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# ccache shares its cache between build folders of this tree.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 .PHONY: setup configure build run test bench fuzz clean

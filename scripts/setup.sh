@@ -5,9 +5,10 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  qt6-serialport-dev qt6-charts-dev libgl-dev qt6-qpa-plugins
+  qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libcups2-dev libfreexl-dev libsodium-dev libkainjow-mustache-dev libicu-dev
-  libbenchmark-dev
+  libxlsxwriter-dev libquazip1-qt6-dev zlib1g-dev
+  libbenchmark-dev poppler-utils
   fonts-noto-cjk xvfb xauth imagemagick
 )
 missing=()
