@@ -1,5 +1,5 @@
 // libFuzzer target: the System.ini reader and writer on arbitrary bytes.
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // SQLite accepts is run on a small database with the Jet functions registered.
 // Checks: only JetSqlError escapes the translator, the '?' count matches the parameter
 // names, and the cache hands back the same translation.
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "data/JetSql.h"
 
 #include <sqlite3.h>

@@ -1,13 +1,12 @@
 #include "admin/Pczysz.h"
-#include "app/FormKit.h"
+#include "widgets/FormKit.h"
 #include "admin/OperatorOps.h"
 #include "admin/Pczyxx.h"
 #include "admin/Rights.h"
-#include "app/Navigation.h"
-#include "app/Ui.h"
-#include "app/pmain.h"
+#include "widgets/Navigation.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
-#include "data/DBGrid.h"
+#include "widgets/DBGrid.h"
 #include "data/QueryModel.h"
 
 #include <QCheckBox>
@@ -22,9 +21,7 @@ namespace {
 bool isAdmin(const QString &code) { return code.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0; }
 
 // "用户设置" on the main window.
-FormRegistrar g_operatorList(QStringLiteral("RzBmpButton19"), [](QWidget *mainWindow) {
-    auto *main = qobject_cast<TFmain *>(mainWindow);
-    TFdm *dm = main ? main->dm() : TFdm::instance();
+FormRegistrar g_operatorList(QStringLiteral("RzBmpButton19"), [](TFdm *dm, QWidget *mainWindow) {
     dm->ADOQcxfx->Close();
     std::unique_ptr<TFczysz> form;
     {

@@ -1,7 +1,7 @@
 #include "admin/Pczyxx.h"
 #include "admin/OperatorOps.h"
 #include "admin/Rights.h"
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QCheckBox>

@@ -1,13 +1,11 @@
 #include "admin/Plogin.h"
-#include "app/FormKit.h"
+#include "widgets/FormKit.h"
 #include "admin/OperatorOps.h"
 #include "admin/Password.h"
 #include "admin/Pmmxg.h"
 #include "admin/Rights.h"
-#include "app/Hooks.h"
-#include "app/Startup.h"
-#include "app/Ui.h"
-#include "app/pmain.h"
+#include "widgets/Hooks.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QComboBox>
@@ -30,7 +28,7 @@ struct LoginRegistrar {
             // Without a database (its error was shown at start) nobody can log in.
             try {
                 TFlogin login(dm);
-                login.setMainWindow(qobject_cast<TFmain *>(mainWindow));
+                login.setMainWindow(mainWindow);
                 const int result = Ui::instance().execModal(&login);
                 return result == QDialog::Accepted && login.loggedIn() && !Ui::instance().terminated();
             } catch (const DbError &e) {
@@ -120,7 +118,7 @@ TFlogin::TFlogin(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     RzEdit1->setFocus();
 }
 
-void TFlogin::setMainWindow(TFmain *mainWindow) { m_main = mainWindow; }
+void TFlogin::setMainWindow(QWidget *mainWindow) { m_main = mainWindow; }
 
 void TFlogin::RzComboBox1Change(int index)
 {
@@ -185,7 +183,8 @@ void TFlogin::RzBitBtn2Click()
     if (check == Password::Check::MatchClearText)
         OperatorOps::setPassword(m_dm, code, RzEdit1->text());
 
-    const bool rightsLoaded = m_main ? m_main->LoadRights(code) : Rights::Load(m_dm, code);
+    const bool rightsLoaded = startupHooks().loadRights ? startupHooks().loadRights(m_dm, m_main, code)
+                                                        : Rights::Load(m_dm, code);
     if (!rightsLoaded) {
         reject();
         return;

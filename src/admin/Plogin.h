@@ -9,7 +9,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TFdm;
-class TFmain;
 
 class TFlogin : public QDialog {
     Q_OBJECT
@@ -18,7 +17,7 @@ public:
 
     // The window whose rights loader runs at login (without one the flags are loaded
     // into the session only).
-    void setMainWindow(TFmain *mainWindow);
+    void setMainWindow(QWidget *mainWindow);
     bool loggedIn() const { return m_loggedIn; }
 
     void RzComboBox1Change(int index);
@@ -34,7 +33,7 @@ private:
     void focusPassword();
 
     TFdm *m_dm;
-    QPointer<TFmain> m_main;
+    QPointer<QWidget> m_main;
     QComboBox *RzComboBox1;
     QLineEdit *RzEdit1;
     QLineEdit *RzEdit2;

@@ -1,7 +1,7 @@
 #include "admin/Pmmxg.h"
 #include "admin/OperatorOps.h"
 #include "admin/Password.h"
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "admin/Pxtyzm.h"
-#include "app/Clock.h"
-#include "app/Ui.h"
+#include "core/Clock.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #include "admin/Rights.h"
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QCheckBox>

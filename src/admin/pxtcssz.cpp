@@ -1,9 +1,9 @@
 #include "admin/pxtcssz.h"
-#include "app/FormKit.h"
+#include "widgets/FormKit.h"
 #include "admin/ParamOps.h"
 #include "admin/WorkstationCipher.h"
-#include "app/Navigation.h"
-#include "app/Ui.h"
+#include "widgets/Navigation.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QCheckBox>
@@ -23,10 +23,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-static FormRegistrar registerParameterDialog(QStringLiteral("RzBmpButton3"), [](QWidget *mainWindow) {
-    TFdm *dm = TFdm::instance();
-    if (!dm)
-        return;
+static FormRegistrar registerParameterDialog(QStringLiteral("RzBmpButton3"), [](TFdm *dm, QWidget *mainWindow) {
     TFxtcssz form(dm, mainWindow);
     Ui::instance().execModal(&form);
 });

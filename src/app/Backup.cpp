@@ -1,5 +1,5 @@
 #include "app/Backup.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "data/Pdm.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/ErrorHandler.h"
-#include "app/Clock.h"
-#include "app/PNetError.h"
-#include "app/Ui.h"
+#include "core/Clock.h"
+#include "widgets/PNetError.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QFile>

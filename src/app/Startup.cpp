@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 #include "app/ErrorHandler.h"
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QCommandLineParser>
@@ -14,12 +14,6 @@
 #include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
-
-StartupHooks &startupHooks()
-{
-    static StartupHooks hooks;
-    return hooks;
-}
 
 QString resolveProgramFolder(const QString &folderArgument, const QString &executableFolder)
 {

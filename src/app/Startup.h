@@ -5,18 +5,11 @@
 #include <QStringList>
 #include <functional>
 
+#include "widgets/Hooks.h"
+
 class QLockFile;
 class QWidget;
 class TFdm;
-
-// What the later parts of start-up plug in: the main window, the login dialog and
-// the report module are created through these, in this order.
-struct StartupHooks {
-    std::function<QWidget *(TFdm *)> createMainWindow;     // becomes the main window
-    std::function<bool(TFdm *, QWidget *mainWindow)> runLogin;  // false: the program ends
-    std::function<void(TFdm *)> createReportModule;
-};
-StartupHooks &startupHooks();
 
 // The program folder: --folder DIR, else the executable's folder when it is writable,
 // else "Lensora" in the user's home folder.

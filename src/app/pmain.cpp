@@ -1,12 +1,12 @@
 #include "app/pmain.h"
 #include "admin/Rights.h"
-#include "app/Clock.h"
-#include "app/Hooks.h"
-#include "app/Navigation.h"
+#include "core/Clock.h"
+#include "widgets/Hooks.h"
+#include "widgets/Navigation.h"
 #include "app/Startup.h"
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "app/pxttc.h"
-#include "data/DBGrid.h"
+#include "widgets/DBGrid.h"
 #include "data/Pdm.h"
 #include "util/Lunar.h"
 
@@ -35,18 +35,17 @@
 #include <QVBoxLayout>
 #include <memory>
 
-MainHooks &mainHooks()
-{
-    static MainHooks hooks;
-    return hooks;
-}
-
 namespace {
 // The main window is created by start-up before the login.
 struct MainWindowRegistrar {
     MainWindowRegistrar()
     {
         startupHooks().createMainWindow = [](TFdm *dm) -> QWidget * { return new TFmain(dm); };
+        startupHooks().loadRights = [](TFdm *dm, QWidget *mainWindow, const QString &code) {
+            if (auto *main = qobject_cast<TFmain *>(mainWindow))
+                return main->LoadRights(code);
+            return Rights::Load(dm, code);
+        };
     }
 } g_mainWindowRegistrar;
 
@@ -120,7 +119,7 @@ TFmain::TFmain(TFdm *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     s.staffListsOutdated = false;
     s.version = QStringLiteral("V5.3");
     m_dm->Config->writeString(QStringLiteral("ver"), QStringLiteral("ver1"), s.version);
-    s.lunarToday = LunarAsSolarDate(LunarDateText(Clock::now().date()));
+    s.lunarToday = LunarAsSolarDate(LunarDateText(Clock::now().date(), Clock::now().date().year()));
     s.posCode = m_dm->Config->Asyd();
     s.warehouseCode = m_dm->Config->BASE();
     s.customerDisplay = m_dm->Config->CUS_SHOW();
@@ -401,7 +400,7 @@ void TFmain::openFromButton(const QString &name)
 {
     const FormOpener open = Navigation::opener(name);
     if (open && rightAllows(name))
-        open(this);
+        open(m_dm, this);
 }
 
 bool TFmain::LoadRights(const QString &code)

@@ -1,7 +1,7 @@
 #include "app/pxttc.h"
-#include "app/FormKit.h"
+#include "widgets/FormKit.h"
 #include "app/Backup.h"
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QHBoxLayout>

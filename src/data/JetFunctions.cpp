@@ -3,7 +3,7 @@
 // 'yyyy/M/d', ISO 'T' times and numbers (Jet's day serial, day 0 = 1899-12-30).
 // A date result keeps the date-only form when its input was date-only and it has no time.
 // Like Jet, functions return Null for a Null argument (Nz and the '&' helper jetcat excepted).
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "data/JetSql.h"
 
 #include <sqlite3.h>

@@ -1,11 +1,10 @@
 #include "data/Pdm.h"
-#include "app/Clock.h"
-#include "app/Ui.h"
+#include "core/Clock.h"
+#include "core/Ui.h"
 #include "data/JetSql.h"
 #include "data/QueryModel.h"
 #include "data/Schema.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -28,13 +27,6 @@ QVariant toDb(const QVariant &v)
     case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     default: return v;
     }
-}
-
-bool isUniqueViolation(const QSqlError &e)
-{
-    const QString code = e.nativeErrorCode();
-    return code == QLatin1String("2067") || code == QLatin1String("1555")
-           || e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
 }
 
 // Which parts of a date-time a Delphi format shows: 0 date, 1 hours, 2 minutes, 3 seconds.
@@ -161,7 +153,7 @@ bool TFdm::OpenConnection()
         QSqlQuery q(db);
         for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
             if (!q.exec(QLatin1String(pragma)))
-                throw DbError(q.lastError().text());
+                throw DbError::fromSql(q.lastError(), QString());
             q.finish();
         }
         Schema::upgrade(db);
@@ -184,11 +176,85 @@ void TFdm::CloseConnection()
     m_txDepth = 0;
 }
 
+namespace {
+// Binds the named parameters of a translation in their order (names compare without case).
+void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString, QVariant> &params,
+                const QString &jetSql)
+{
+    for (const QString &name : tr.params) {
+        auto it = params.constFind(name.toLower());
+        if (it == params.constEnd()) {
+            for (it = params.constBegin(); it != params.constEnd(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    break;
+        }
+        if (it == params.constEnd())
+            throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
+        q.addBindValue(toDb(it.value()));
+    }
+}
+
+// A name quoted for the engine.
+QString engineName(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+} // namespace
+
+std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<QString, QVariant> &params)
+{
+    if (!Connected())
+        throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
+    const JetSql::Translation *tr;
+    try {
+        tr = &JetSql::translateCached(jetSql);
+    } catch (const JetSqlError &e) {
+        throw DbError(e.message(), jetSql);
+    }
+    QSqlDatabase db = database();
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(tr->sql))
+        throw DbError::fromSql(q->lastError(), jetSql, db.isOpen());
+    bindParams(*q, *tr, params, jetSql);
+    if (!q->exec())
+        throw DbError::fromSql(q->lastError(), jetSql, db.isOpen());
+    return q;
+}
+
+QVector<QVariant> TFdm::aggregate(const QString &jetSql, const QHash<QString, QVariant> &params,
+                                  const QStringList &sumFields)
+{
+    if (!Connected())
+        throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
+    const JetSql::Translation *tr;
+    try {
+        tr = &JetSql::translateCached(jetSql);
+    } catch (const JetSqlError &e) {
+        throw DbError(e.message(), jetSql);
+    }
+    QString sql = QStringLiteral("SELECT count(*)");
+    for (const QString &f : sumFields)
+        sql += QStringLiteral(", sum(t.%1)").arg(engineName(f));
+    sql += QStringLiteral(" FROM (") + tr->sql + QStringLiteral(") AS t");
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
+    bindParams(q, *tr, params, jetSql);
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
+    QVector<QVariant> result;
+    if (q.next())
+        for (int i = 0; i <= sumFields.size(); ++i)
+            result.append(q.value(i));
+    q.finish();
+    return result;
+}
+
 int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,
                   QVector<QVector<QVariant>> *rows)
 {
     if (!Connected())
-        throw DbError(DbError::connectionLost(), jetSql);
+        throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
     const JetSql::Translation *tr;
     try {
         tr = &JetSql::translateCached(jetSql);
@@ -199,25 +265,10 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(tr->sql))
-        throw DbError(q.lastError().text(), jetSql, isUniqueViolation(q.lastError()));
-    for (const QString &name : tr->params) {
-        auto it = params.constFind(name.toLower());
-        if (it == params.constEnd()) {
-            // Callers outside Query may use any case for the names.
-            for (it = params.constBegin(); it != params.constEnd(); ++it)
-                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-                    break;
-        }
-        if (it == params.constEnd())
-            throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
-        q.addBindValue(toDb(it.value()));
-    }
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        if (!db.isOpen())
-            throw DbError(DbError::connectionLost(), jetSql);
-        throw DbError(e.text(), jetSql, isUniqueViolation(e));
-    }
+        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
+    bindParams(q, *tr, params, jetSql);
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
     int affected = 0;
     if (q.isSelect()) {
         if (fields) {
@@ -246,9 +297,9 @@ void TFdm::beginTransaction()
     const QString sql = m_txDepth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT lx%1").arg(m_txDepth);
     QSqlQuery q(database());
     if (!Connected())
-        throw DbError(DbError::connectionLost());
+        throw DbError(DbError::connectionLost(), QString(), DbError::Kind::ConnectionLost);
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError::fromSql(q.lastError(), sql);
     ++m_txDepth;
 }
 
@@ -259,7 +310,7 @@ void TFdm::commit()
     const QString sql = m_txDepth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE lx%1").arg(m_txDepth - 1);
     QSqlQuery q(database());
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError::fromSql(q.lastError(), sql);
     --m_txDepth;
 }
 
@@ -278,7 +329,7 @@ void TFdm::rollback()
     }
     --m_txDepth;
     if (!ok)
-        throw DbError(q.lastError().text());
+        throw DbError::fromSql(q.lastError(), QString());
 }
 
 QString TFdm::Quoted(const QString &text)
@@ -335,21 +386,6 @@ bool TFdm::ExecScript(const QString &script)
     }
 }
 
-void TFdm::FillList(QComboBox *combo, const QString &sql, const QString &displayField, const QString &keyField)
-{
-    combo->clear();
-    HasRows(sql);
-    KeyList.clear();
-    for (int i = 0; i <= ADOQpub->RecordCount(); ++i)
-        KeyList.append(QString());
-    int i = 0;
-    for (ADOQpub->First(); !ADOQpub->Eof(); ADOQpub->Next(), ++i) {
-        if (!keyField.isEmpty())
-            KeyList[i] = ADOQpub->FieldByName(keyField).asString().trimmed();
-        combo->addItem(ADOQpub->FieldByName(displayField).asString().trimmed());
-    }
-}
-
 QString TFdm::NextCode(const QString &field, const QString &table, const QString &zeroPattern, const QString &prefix)
 {
     const int n = zeroPattern.size();
@@ -368,9 +404,9 @@ QString TFdm::NextCode(const QString &field, const QString &table, const QString
     }
     QSqlQuery q(database());
     if (!Connected())
-        throw DbError(DbError::connectionLost(), sql);
+        throw DbError(DbError::connectionLost(), sql, DbError::Kind::ConnectionLost);
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError::fromSql(q.lastError(), sql);
     QVariant max;
     if (q.next())
         max = q.value(0);

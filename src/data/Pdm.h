@@ -1,20 +1,19 @@
 #pragma once
 // The data module: the one shared connection, System.ini, the shared queries with
 // their data sources, and the helpers every form uses.
-#include "app/Session.h"
-#include "app/SystemIni.h"
+#include "core/Session.h"
+#include "core/SystemIni.h"
 #include "data/DbError.h"
 #include "data/Query.h"
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-class QComboBox;
 class QueryModel;
-class DBGrid;
 
 class TFdm : public QObject {
     Q_OBJECT
@@ -45,7 +44,7 @@ public:
     Query *ADOQpub, *ADOQdh, *ADOQpub1, *ADOQpub2, *ADOQpub3, *ADOQpub4;
     Query *ADOQcxfx, *ADOQcxfx1, *ADOQcxfx2, *ADOQcxfx3, *ADOQcxfx4, *ADOQcpxm, *ADOQjldw;
     QueryModel *DScxfx, *DScxfx1, *DScxfx2, *DScxfx3, *DScxfx4, *DScpxm, *DSjldw;
-    // The key list filled by FillList.
+    // The key list filled by FillList (widgets/FillList.h).
     QStringList KeyList;
 
     // Closes the query, replaces its SQL, opens it; with a non-blank locate value moves
@@ -58,9 +57,6 @@ public:
     bool ExecSql(Query *query, const QString &sql);
     // Statements separated by "~", run in one transaction: all or nothing.
     bool ExecScript(const QString &script);
-    // Fills a drop-down from sql: display field per row; key field values in KeyList.
-    void FillList(QComboBox *combo, const QString &sql, const QString &displayField,
-                  const QString &keyField = QString());
     // prefix + zero-padded sequence after the largest existing code with that prefix.
     QString NextCode(const QString &field, const QString &table, const QString &zeroPattern,
                      const QString &prefix);
@@ -78,11 +74,6 @@ public:
     // Message box "系统提示" through the Ui seam.
     void Inform(const QString &text);
     static QString ReplaceAll(const QString &text, const QString &oldText, const QString &newText);
-    // Saves a grid's rows through the save dialog: 0 .xls, 1 .txt, 2 .htm, 3 .rtf (always
-    // tab-separated text, which a spreadsheet opens).
-    void ExportGrid(DBGrid *grid, int kind);
-    // Prints a grid's rows as shown (visible columns, footer) under a title, through the preview.
-    void PrintGrid(DBGrid *grid, const QString &title);
     // Appends a row to the system log xtrz for the current operator.
     void WriteLog(const QString &content, const QString &category);
 
@@ -93,6 +84,14 @@ public:
     // when given. Returns the number of rows changed. Throws DbError.
     int execute(const QString &jetSql, const QHash<QString, QVariant> &params = {},
                 QStringList *fields = nullptr, QVector<QVector<QVariant>> *rows = nullptr);
+
+    // Runs a Jet SELECT and returns its forward-only cursor, positioned before the first
+    // row (the caller steps it with next()). Throws DbError.
+    std::unique_ptr<QSqlQuery> openCursor(const QString &jetSql, const QHash<QString, QVariant> &params);
+    // One row of aggregates over every row of a Jet SELECT: count(*) followed by sum(field)
+    // for each field given. Throws DbError.
+    QVector<QVariant> aggregate(const QString &jetSql, const QHash<QString, QVariant> &params,
+                                const QStringList &sumFields);
 
     // Transactions nest: the outermost is BEGIN IMMEDIATE … COMMIT, inner ones savepoints.
     void beginTransaction();

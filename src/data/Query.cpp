@@ -2,6 +2,9 @@
 #include "data/Pdm.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 QDateTime parseDateTime(const QString &text)
@@ -109,15 +112,29 @@ Query::Query(TFdm *dm, const QString &name, QObject *parent) : QObject(parent), 
     setObjectName(name);
 }
 
-void Query::Close()
+Query::~Query() = default;
+
+void Query::clearRows()
 {
-    const bool was = m_active;
+    if (m_cursor) {
+        m_cursor->finish();
+        m_cursor.reset();
+    }
     m_active = false;
     m_rows.clear();
     m_fields.clear();
     m_index.clear();
     m_row = -1;
     m_eof = m_bof = true;
+    m_total = -1;
+}
+
+void Query::Close()
+{
+    const bool was = m_active;
+    if (was)
+        emit aboutToReset();
+    clearRows();
     if (was)
         emit closed();
 }
@@ -138,12 +155,14 @@ void Query::setParam(const QString &name, const QVariant &value)
     m_params.insert(n, value);
 }
 
-void Query::Open()
+void Query::setFetchOnDemand(bool on, int batch)
 {
-    Close();
-    QStringList fields;
-    QVector<QVector<QVariant>> rows;
-    m_dm->execute(m_sql, m_params, &fields, &rows);
+    m_onDemand = on;
+    m_batch = qMax(1, batch);
+}
+
+void Query::readField(const QStringList &fields)
+{
     m_fields = fields;
     for (int i = 0; i < m_fields.size(); ++i) {
         const QString key = m_fields.at(i).toLower();
@@ -154,13 +173,118 @@ void Query::Open()
         if (dot >= 0 && !m_index.contains(key.mid(dot + 1)))
             m_index.insert(key.mid(dot + 1), i);
     }
-    m_rows = std::move(rows);
+}
+
+void Query::Open()
+{
+    emit aboutToReset();
+    clearRows();
+    try {
+        if (m_onDemand) {
+            m_cursor = m_dm->openCursor(m_sql, m_params);
+            const QSqlRecord rec = m_cursor->record();
+            QStringList fields;
+            for (int i = 0; i < rec.count(); ++i)
+                fields.append(rec.fieldName(i));
+            readField(fields);
+            readRows(m_batch, m_rows);
+        } else {
+            QStringList fields;
+            QVector<QVector<QVariant>> rows;
+            m_dm->execute(m_sql, m_params, &fields, &rows);
+            readField(fields);
+            m_rows = std::move(rows);
+        }
+    } catch (...) {
+        clearRows();
+        emit closed();
+        throw;
+    }
     m_active = true;
     m_row = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
     emit opened();
     emit currentChanged(m_row);
+}
+
+// Steps the open statement for up to `limit` rows (all when negative). The statement is
+// let go once it runs dry. A statement that fails while stepping (a rollback on this
+// connection aborts pending reads) is run again and stepped past the rows held.
+int Query::readRows(int limit, QVector<QVector<QVariant>> &out)
+{
+    if (!m_cursor)
+        return 0;
+    const int n = m_fields.size();
+    int read = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        while (limit < 0 || read < limit) {
+            if (!m_cursor->next())
+                break;
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = m_cursor->value(i);
+            out.append(std::move(row));
+            ++read;
+        }
+        if ((limit >= 0 && read >= limit))
+            return read;
+        if (!m_cursor->lastError().isValid() || attempt == 1)
+            break;
+        // The statement was aborted under us: run it again and skip what is held.
+        m_cursor = m_dm->openCursor(m_sql, m_params);
+        const qsizetype skip = m_rows.size() + (&out == &m_rows ? 0 : out.size());
+        for (qsizetype i = 0; i < skip && m_cursor->next(); ++i) {}
+    }
+    m_cursor->finish();
+    m_cursor.reset();
+    return read;
+}
+
+int Query::fetchMore(int rows)
+{
+    if (!m_cursor)
+        return 0;
+    QVector<QVector<QVariant>> more;
+    readRows(rows < 0 ? m_batch : rows, more);
+    if (more.isEmpty())
+        return 0;
+    const int first = m_rows.size();
+    emit rowsAboutToBeAppended(first, first + more.size() - 1);
+    m_rows.append(std::move(more));
+    if (m_eof && m_row == first - 1)
+        m_eof = false;
+    emit rowsAppended();
+    return m_rows.size() - first;
+}
+
+void Query::fetchAll()
+{
+    while (m_cursor)
+        fetchMore(64 * 1024);
+}
+
+bool Query::ensureRow(int row)
+{
+    while (row >= m_rows.size() && m_cursor)
+        fetchMore();
+    return row < m_rows.size();
+}
+
+qint64 Query::TotalCount()
+{
+    if (!m_active)
+        return 0;
+    if (!m_cursor)
+        return m_rows.size();
+    if (m_total < 0)
+        m_total = Aggregate({}).value(0).toLongLong();
+    return m_total;
+}
+
+QVector<QVariant> Query::Aggregate(const QStringList &sumFields)
+{
+    return m_dm->aggregate(m_sql, m_params, sumFields);
 }
 
 int Query::ExecSQL()
@@ -173,7 +297,7 @@ void Query::Refresh()
 {
     const int row = m_row;
     Open();
-    if (row >= 0 && row < m_rows.size())
+    if (row >= 0 && ensureRow(row))
         setCurrent(row);
 }
 
@@ -216,7 +340,7 @@ void Query::First()
 void Query::Next()
 {
     m_bof = false;
-    if (m_row + 1 < m_rows.size())
+    if (ensureRow(m_row + 1))
         setCurrent(m_row + 1);
     else
         m_eof = true;
@@ -233,6 +357,7 @@ void Query::Prior()
 
 void Query::Last()
 {
+    fetchAll();
     m_eof = true;
     m_bof = m_rows.isEmpty();
     setCurrent(m_rows.size() - 1);
@@ -240,7 +365,7 @@ void Query::Last()
 
 void Query::setRecNo(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || !ensureRow(row))
         return;
     m_eof = m_bof = false;
     setCurrent(row);
@@ -252,7 +377,7 @@ bool Query::Locate(const QString &field, const QVariant &value)
     if (col < 0)
         return false;
     const QString wanted = Field(QString(), value).asString();
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = 0; ensureRow(r); ++r) {
         if (Field(QString(), m_rows.at(r).at(col)).asString() == wanted) {
             m_eof = m_bof = false;
             setCurrent(r);

@@ -2,6 +2,12 @@
 // A dataset over the shared connection with a static cursor: set the Jet SQL text
 // and parameters, Open (every row fetched) or ExecSQL, then read fields of the
 // current row by name. Field names compare without case, as in Jet.
+//
+// Lists that may be long open in fetch-on-demand mode instead: Open reads the first
+// rows and keeps the statement stepping; the grid asks for more as it scrolls
+// (canFetchMore/fetchMore), moving the cursor past the rows held fetches on, and
+// TotalCount/aggregates come from one aggregate query, so memory and the time to the
+// first screen do not grow with the number of rows.
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -10,6 +16,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
+
+class QSqlQuery;
 
 class TFdm;
 
@@ -39,6 +48,7 @@ class Query : public QObject {
     Q_OBJECT
 public:
     Query(TFdm *dm, const QString &name, QObject *parent = nullptr);
+    ~Query() override;
 
     TFdm *dm() const { return m_dm; }
 
@@ -58,6 +68,22 @@ public:
     // Runs the SQL as a statement and returns the number of rows changed. Throws DbError.
     int ExecSQL();
 
+    // Fetch-on-demand mode (set before Open; Close keeps it, setSQL keeps it).
+    void setFetchOnDemand(bool on, int batch = 256);
+    bool fetchOnDemand() const { return m_onDemand; }
+    // True while the statement may still have rows that are not held yet.
+    bool canFetchMore() const { return m_cursor != nullptr; }
+    // Reads up to `rows` more rows; returns how many arrived. Throws DbError.
+    int fetchMore(int rows = -1);
+    // Reads every remaining row.
+    void fetchAll();
+    // The number of rows of the whole result (all of them counted once, by an aggregate
+    // query in fetch-on-demand mode; the rows held otherwise).
+    qint64 TotalCount();
+    // count(*) and sum of each field over the whole result, by one aggregate query.
+    QVector<QVariant> Aggregate(const QStringList &sumFields);
+
+    // The rows held (all rows unless fetch-on-demand mode holds back the rest).
     int RecordCount() const { return m_rows.size(); }
     bool IsEmpty() const { return m_rows.isEmpty(); }
     int FieldCount() const { return m_fields.size(); }
@@ -87,12 +113,26 @@ public:
     void Refresh();
 
 signals:
+    // Before the rows change wholesale (Open, Close): models begin their reset here.
+    void aboutToReset();
+    // Before and after rows first..last are appended by fetchMore.
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
     void opened();
     void closed();
     void currentChanged(int row);
 
 private:
     void setCurrent(int row);
+    void clearRows();
+    void readField(const QStringList &fields);
+    bool ensureRow(int row);
+    int readRows(int limit, QVector<QVector<QVariant>> &out);
+
+    std::unique_ptr<QSqlQuery> m_cursor;
+    bool m_onDemand = false;
+    int m_batch = 256;
+    qint64 m_total = -1;
 
     TFdm *m_dm;
     QString m_sql;

@@ -1,9 +1,26 @@
 #include "data/QueryModel.h"
 
+// The model follows the query's own notices: a reset brackets Open and Close, and rows
+// appended by fetch-on-demand arrive as inserted rows, so proxies and views stay in step.
 QueryModel::QueryModel(Query *query, QObject *parent) : QAbstractTableModel(parent), m_query(query)
 {
-    connect(query, &Query::opened, this, [this] { beginResetModel(); endResetModel(); });
-    connect(query, &Query::closed, this, [this] { beginResetModel(); endResetModel(); });
+    connect(query, &Query::aboutToReset, this, [this] {
+        if (!m_resetting) {
+            m_resetting = true;
+            beginResetModel();
+        }
+    });
+    auto endReset = [this] {
+        if (m_resetting) {
+            m_resetting = false;
+            endResetModel();
+        }
+    };
+    connect(query, &Query::opened, this, endReset);
+    connect(query, &Query::closed, this, endReset);
+    connect(query, &Query::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(query, &Query::rowsAppended, this, [this] { endInsertRows(); });
 }
 
 int QueryModel::rowCount(const QModelIndex &parent) const
@@ -14,6 +31,17 @@ int QueryModel::rowCount(const QModelIndex &parent) const
 int QueryModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_query || !m_query->Active() ? 0 : m_query->FieldCount();
+}
+
+bool QueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_query && m_query->Active() && m_query->canFetchMore();
+}
+
+void QueryModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        m_query->fetchMore();
 }
 
 QVariant QueryModel::data(const QModelIndex &index, int role) const

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/DbError.h"
+#include "data/Numbering.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -253,7 +254,7 @@ void exec(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError::fromSql(q.lastError(), sql);
 }
 
 void exec(QSqlDatabase &db, const QStringList &statements)
@@ -266,7 +267,7 @@ int userVersion(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw DbError(q.lastError().text(), QStringLiteral("PRAGMA user_version"));
+        throw DbError::fromSql(q.lastError(), QStringLiteral("PRAGMA user_version"));
     return q.value(0).toInt();
 }
 
@@ -277,7 +278,7 @@ QSet<QString> existingColumns(QSqlDatabase &db, const QString &table)
     QSqlQuery q(db);
     const QString sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(table));
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError::fromSql(q.lastError(), sql);
     while (q.next())
         out.insert(q.value(1).toString().toLower());
     return out;
@@ -289,7 +290,7 @@ QSet<QString> existingIndexes(QSqlDatabase &db)
     QSqlQuery q(db);
     const QString sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'");
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError::fromSql(q.lastError(), sql);
     while (q.next())
         out.insert(q.value(0).toString().toLower());
     return out;
@@ -310,7 +311,7 @@ void rebuildTable(QSqlDatabase &db, const QString &table, const QList<Column> &c
     QSqlQuery q(db);
     const QString info = QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(table));
     if (!q.exec(info))
-        throw DbError(q.lastError().text(), info);
+        throw DbError::fromSql(q.lastError(), info);
     while (q.next()) {
         const QString name = q.value(1).toString();
         common << quoteId(name);
@@ -360,7 +361,7 @@ bool schemaComplete(QSqlDatabase &db)
     const QString sql = QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
                                        "WHERE m.type = 'table'");
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError::fromSql(q.lastError(), sql);
     while (q.next())
         columns.insert((q.value(0).toString() + QLatin1Char('.') + q.value(1).toString()).toLower());
     for (const TableDef &t : kTables) {
@@ -486,7 +487,17 @@ const Migration kMigrations[] = {
     // 1: the full schema (created by ensureSchema before every step) and the rows a
     //    new shop needs.
     {1, [](QSqlDatabase &db) { seedNewShop(db); }},
-    // Append further steps here: {2, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
+    // 2: indexes on (length, value) of the columns numbered by NextSerial, so that the
+    //    next bill, points, recharge, stock-bill, member-id and card number is a few seeks.
+    {2, [](QSqlDatabase &db) {
+         exec(db, {SerialIndexSql(QStringLiteral("Jzzd"), QStringLiteral("Zdh")),
+                   SerialIndexSql(QStringLiteral("jfmx"), QStringLiteral("jfzdh")),
+                   SerialIndexSql(QStringLiteral("EMP_Cz"), QStringLiteral("Czdh")),
+                   SerialIndexSql(QStringLiteral("hd"), QStringLiteral("hddjh")),
+                   SerialIndexSql(QStringLiteral("Emp_jbzl"), QStringLiteral("Empid")),
+                   SerialIndexSql(QStringLiteral("Emp_jbzl"), QStringLiteral("EmpCard"))});
+     }},
+    // Append further steps here: {3, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 
 // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back and throws DbError on failure.
@@ -521,7 +532,7 @@ int currentVersion()
 void upgrade(QSqlDatabase &db)
 {
     if (!db.isOpen())
-        throw DbError(DbError::connectionLost());
+        throw DbError(DbError::connectionLost(), QString(), DbError::Kind::ConnectionLost);
     for (const Migration &m : kMigrations) {
         if (userVersion(db) >= m.version)
             continue;

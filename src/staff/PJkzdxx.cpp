@@ -1,9 +1,9 @@
 #include "staff/PJkzdxx.h"
-#include "app/FormKit.h"
+#include "widgets/FormKit.h"
 
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
-#include "data/DBGrid.h"
+#include "widgets/DBGrid.h"
 #include "staff/Pjkzdxxsz.h"
 
 #include <QHBoxLayout>

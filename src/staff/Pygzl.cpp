@@ -1,11 +1,11 @@
 #include "staff/Pygzl.h"
-#include "app/FormKit.h"
+#include "widgets/FormKit.h"
 
-#include "app/Navigation.h"
-#include "app/Ui.h"
-#include "app/pmain.h"
+#include "widgets/Navigation.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
-#include "data/DBGrid.h"
+#include "widgets/DBGrid.h"
+#include "widgets/GridExport.h"
 #include "staff/StaffOps.h"
 #include "staff/pygzlxx.h"
 
@@ -28,11 +28,7 @@
 
 // The main window's "员工档案" button: the list 30 px below the caller's top and
 // 200 px in from its left.
-static FormRegistrar registerStaffList(QStringLiteral("RzBmpButton21"), [](QWidget *mainWindow) {
-    auto *main = qobject_cast<TFmain *>(mainWindow);
-    TFdm *dm = main ? main->dm() : TFdm::instance();
-    if (!dm)
-        return;
+static FormRegistrar registerStaffList(QStringLiteral("RzBmpButton21"), [](TFdm *dm, QWidget *mainWindow) {
     std::unique_ptr<TFygzl> form;
     {
         WaitCursor wait;
@@ -175,8 +171,8 @@ TFygzl::TFygzl(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(DBGridEh1, &DBGrid::rowDoubleClicked, this, &TFygzl::RzBitBtn4Click);
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFygzl::RzBitBtn5Click);
     // 导出: the list as tab-separated text that a spreadsheet opens.
-    connect(RzBitBtn7, &QPushButton::clicked, this, [this] { m_dm->ExportGrid(DBGridEh1, 0); });
-    connect(RzBitBtn6, &QPushButton::clicked, this, [this] { m_dm->PrintGrid(DBGridEh1, QStringLiteral("员工资料")); });
+    connect(RzBitBtn7, &QPushButton::clicked, this, [this] { ExportGrid(DBGridEh1, 0); });
+    connect(RzBitBtn6, &QPushButton::clicked, this, [this] { PrintGrid(DBGridEh1, QStringLiteral("员工资料")); });
     connect(RzBitBtn8, &QPushButton::clicked, this, &QDialog::reject);
 
     LoadTree();

@@ -1,7 +1,8 @@
 #include "staff/pygzlxx.h"
 
-#include "app/Ui.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
+#include "widgets/FillList.h"
 #include "staff/PJkzdxx.h"
 #include "staff/StaffOps.h"
 #include "util/Pinyin.h"
@@ -127,7 +128,7 @@ void TFygzlxx::setBirthDate(const QDate &date) { RzDateTimeEdit1->setDate(date.i
 void TFygzlxx::FillEducation()
 {
     const QString current = RzComboBox3->currentText();
-    m_dm->FillList(RzComboBox3, QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(QStringLiteral("YGZLXL")),
+    FillList(m_dm, RzComboBox3, QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(QStringLiteral("YGZLXL")),
                    QStringLiteral("ZD_name"), QStringLiteral("ZD_Code"));
     RzComboBox3->setCurrentIndex(RzComboBox3->findText(current));
 }

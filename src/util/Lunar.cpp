@@ -1,6 +1,5 @@
 #include "util/Lunar.h"
 
-#include "app/Clock.h"
 #include "util/LunarTable.h"
 
 #include <cstdlib>
@@ -76,11 +75,11 @@ int LunarDate(const QDate &date)
     return lunarDate(date, previousLeap);
 }
 
-QString LunarDateText(const QDate &date)
+QString LunarDateText(const QDate &date, int year)
 {
     const int lunar = std::abs(LunarDate(date));
     return QStringLiteral("%1-%2-%3")
-        .arg(Clock::now().date().year(), 4, 10, QLatin1Char('0'))
+        .arg(year, 4, 10, QLatin1Char('0'))
         .arg(lunar / 100)
         .arg(lunar % 100);
 }

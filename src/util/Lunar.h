@@ -9,9 +9,9 @@ int DayOfYear(const QDate &date);
 // month * 100 + day; negated for a leap month; 0 outside 1901-2050.
 int LunarDate(const QDate &date);
 
-// "<current solar year>-<lunar month>-<lunar day>", numbers without leading zeros
-// and without the leap sign; the year is today's (Clock::now()), not the date's.
-QString LunarDateText(const QDate &date);
+// "<year>-<lunar month>-<lunar day>", numbers without leading zeros and without the
+// leap sign; the caller gives the year (the current one, not the date's).
+QString LunarDateText(const QDate &date, int year);
 
 // A LunarDateText result read back as a solar date of that year, for comparing with
 // birthdays; a day the month cannot have moves to the 1st of the next month.

@@ -3,7 +3,7 @@
 #include "admin/Pczysz.h"
 #include "admin/Pczyxx.h"
 #include "admin/Rights.h"
-#include "app/Navigation.h"
+#include "widgets/Navigation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -256,7 +256,7 @@ void TestOperators::openedFromMainWindowButton()
         clickButton(d, "RzBitBtn1");
     });
     QWidget parent;
-    Navigation::opener(QStringLiteral("RzBmpButton19"))(&parent);
+    Navigation::opener(QStringLiteral("RzBmpButton19"))(env.dm.get(), &parent);
     QCOMPARE(env.ui.modalsShown, QStringList{QStringLiteral("TFczysz")});
     QCOMPARE(seen, QStringList{QStringLiteral("Admin")});
     QVERIFY(!env.dm->ADOQcxfx->Active());

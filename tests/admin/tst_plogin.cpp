@@ -3,7 +3,7 @@
 #include "admin/Plogin.h"
 #include "admin/Pmmxg.h"
 #include "admin/Rights.h"
-#include "app/Hooks.h"
+#include "widgets/Hooks.h"
 #include "app/Startup.h"
 
 #include <QComboBox>

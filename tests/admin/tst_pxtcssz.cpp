@@ -5,7 +5,7 @@
 #include "admin/ParamOps.h"
 #include "admin/WorkstationCipher.h"
 #include "admin/pxtcssz.h"
-#include "app/Navigation.h"
+#include "widgets/Navigation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -738,7 +738,7 @@ private slots:
             QCOMPARE(d->windowTitle(), QStringLiteral("参数设置"));
             clickButton(d, "RzBitBtn2");
         });
-        Navigation::opener(QStringLiteral("RzBmpButton3"))(nullptr);
+        Navigation::opener(QStringLiteral("RzBmpButton3"))(env.dm.get(), nullptr);
         QVERIFY(handled);
         QCOMPARE(env.ui.modalsShown, QStringList{QStringLiteral("TFxtcssz")});
     }

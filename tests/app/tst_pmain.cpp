@@ -1,12 +1,12 @@
 #include "TestEnv.h"
 #include "admin/Plogin.h"
 #include "admin/Rights.h"
-#include "app/Hooks.h"
-#include "app/Navigation.h"
+#include "widgets/Hooks.h"
+#include "widgets/Navigation.h"
 #include "app/Startup.h"
 #include "app/pmain.h"
 #include "app/pxttc.h"
-#include "data/DBGrid.h"
+#include "widgets/DBGrid.h"
 #include "util/Lunar.h"
 
 #include <QComboBox>
@@ -56,9 +56,9 @@ void registerAllOpeners()
 {
     for (const Nav &n : kNav) {
         const QString name = QString::fromLatin1(n.name);
-        Navigation::registerOpener(name, [name](QWidget *) { openedButtons << name; });
+        Navigation::registerOpener(name, [name](TFdm *, QWidget *) { openedButtons << name; });
     }
-    Navigation::registerOpener(QStringLiteral("RzBmpButton3"), [](QWidget *) { openedButtons << QStringLiteral("RzBmpButton3"); });
+    Navigation::registerOpener(QStringLiteral("RzBmpButton3"), [](TFdm *, QWidget *) { openedButtons << QStringLiteral("RzBmpButton3"); });
 }
 
 // An operator with every right except the listed ones.
@@ -123,7 +123,7 @@ void TestMain::titleTabsAndStatusBar()
     TFmain w(env.dm.get());
     QCOMPARE(child<QLabel>(&w, "labsoft")->text(), QStringLiteral("Lensora  V5.3"));
     QCOMPARE(env.dm->Config->ver1(), QStringLiteral("V5.3"));
-    QCOMPARE(env.dm->Session.lunarToday, LunarAsSolarDate(LunarDateText(QDate(2024, 1, 5))));
+    QCOMPARE(env.dm->Session.lunarToday, LunarAsSolarDate(LunarDateText(QDate(2024, 1, 5), 2024)));
     QVERIFY(!env.dm->Session.staffListsOutdated);
     const QStringList captions{"日常业务", "会员管理", "数据报表", "基础资料", "库房管理",
                                "客户挂号", "客户验光", "客户配镜", "客户收费"};
@@ -207,7 +207,7 @@ void TestMain::rightsEnableButtons()
     registerAllOpeners();
     addOperator(env, QStringLiteral("T01"), without);
     // A real sale screen: the stand-in keeps its buttons disabled (see standInButtonsStayDisabled).
-    mainHooks().createSaleScreen = [](TFdm *, TFmain *) {
+    mainHooks().createSaleScreen = [](TFdm *, QWidget *) {
         auto *w = new QWidget;
         (new QPushButton(QStringLiteral("确认收费[End]"), w))->setObjectName(QStringLiteral("RzBitBtn7"));
         (new QPushButton(QStringLiteral("增加客户"), w))->setObjectName(QStringLiteral("RzBitBtn10"));
@@ -320,8 +320,8 @@ void TestMain::collaborativeModes()
     env.dm->Config->writeInteger(QStringLiteral("GL_WORK_NET"), QStringLiteral("GL_WORK_NET"), net);
     env.dm->Config->writeInteger(QStringLiteral("GL_WORK_ZD"), QStringLiteral("GL_WORK_ZD"), zd);
     int prepared = 0, loaded = 0;
-    mainHooks().prepareSaleList = [&](TFdm *, TFmain *) { ++prepared; };
-    mainHooks().loadSaleScreen = [&](TFdm *, TFmain *) { ++loaded; };
+    mainHooks().prepareSaleList = [&](TFdm *, QWidget *) { ++prepared; };
+    mainHooks().loadSaleScreen = [&](TFdm *, QWidget *) { ++loaded; };
     TFmain w(env.dm.get());
     w.show();
     QCOMPARE(visibleTabs(w), tabs);
@@ -383,9 +383,9 @@ void TestMain::reminderTimer()
     env.dm->Config->writeInteger(QStringLiteral("EMPBIRTH"), QStringLiteral("EMPBIRTH"), birth);
     env.dm->Config->writeInteger(QStringLiteral("EMPREASH"), QStringLiteral("EMPREASH"), lapsed);
     QStringList ran;
-    mainHooks().birthdayCheck = [&](TFdm *, TFmain *) { ran << QStringLiteral("birthday"); };
-    mainHooks().followUpCheck = [&](TFdm *, TFmain *) { ran << QStringLiteral("followUp"); };
-    mainHooks().lapsedCheck = [&](TFdm *, TFmain *) { ran << QStringLiteral("lapsed"); };
+    mainHooks().birthdayCheck = [&](TFdm *, QWidget *) { ran << QStringLiteral("birthday"); };
+    mainHooks().followUpCheck = [&](TFdm *, QWidget *) { ran << QStringLiteral("followUp"); };
+    mainHooks().lapsedCheck = [&](TFdm *, QWidget *) { ran << QStringLiteral("lapsed"); };
     TFmain w(env.dm.get());
     w.show();
     QVERIFY(w.Timer1->isActive());
@@ -400,7 +400,7 @@ void TestMain::staffListsReloadOnTabChange()
 {
     TestEnv env;
     int reloads = 0;
-    mainHooks().reloadStaffLists = [&](TFdm *, TFmain *) { ++reloads; };
+    mainHooks().reloadStaffLists = [&](TFdm *, QWidget *) { ++reloads; };
     TFmain w(env.dm.get());
     w.show();
     w.RzPageControl1->setCurrentIndex(3);
@@ -436,7 +436,7 @@ void TestMain::hotkeys()
 {
     TestEnv env;
     int drawer = 0;
-    mainHooks().openCashDrawer = [&](TFdm *, TFmain *) { ++drawer; };
+    mainHooks().openCashDrawer = [&](TFdm *, QWidget *) { ++drawer; };
     TFmain w(env.dm.get());
     w.show();
     auto *edit = child<QLineEdit>(&w, "RzEdit8");
@@ -551,13 +551,13 @@ void TestMain::saleScreenAndDisplayHooks()
     env.dm->Config->writeBool(QStringLiteral("CUS_SHOW"), QStringLiteral("CUS_SHOW"), true);
     env.dm->Config->writeString(QStringLiteral("CUS_PORT"), QStringLiteral("CUS_PORT"), QStringLiteral("9600"));
     int displays = 0;
-    mainHooks().openCustomerDisplay = [&](TFdm *dm, TFmain *) {
+    mainHooks().openCustomerDisplay = [&](TFdm *dm, QWidget *) {
         QVERIFY(dm->Session.customerDisplay);
         QCOMPARE(dm->Session.customerDisplaySpeed, 9600);
         ++displays;
     };
     // A sale screen with the same control names takes the stand-in's place.
-    mainHooks().createSaleScreen = [](TFdm *, TFmain *) {
+    mainHooks().createSaleScreen = [](TFdm *, QWidget *) {
         auto *w = new QWidget;
         w->setObjectName(QStringLiteral("RealSale"));
         (new QPushButton(QStringLiteral("确认收费[End]"), w))->setObjectName(QStringLiteral("RzBitBtn7"));

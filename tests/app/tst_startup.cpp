@@ -1,7 +1,7 @@
 // Start-up pieces: program folder, support command, reconnect dialog, uncaught errors.
 #include "TestEnv.h"
 #include "app/ErrorHandler.h"
-#include "app/PNetError.h"
+#include "widgets/PNetError.h"
 #include "app/Startup.h"
 
 #include <QDir>

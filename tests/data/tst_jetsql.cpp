@@ -1,7 +1,7 @@
 // Jet SQL statements of the program run through the translator on SQLite with the Jet
 // functions registered: every row is one or more statements (separated by '~'); the
 // last one's rows (or the check query's) are compared as "a|b;c|d".
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "data/JetSql.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,7 @@
 // The data module's helpers: numbering, clock, scripts, lists, log, transactions.
 #include "TestEnv.h"
-#include "app/Clock.h"
+#include "widgets/FillList.h"
+#include "core/Clock.h"
 #include "data/Pdm.h"
 
 #include <QComboBox>
@@ -158,7 +159,7 @@ void TestPdm::fillListKeepsKeysInStep()
     env.exec("insert into base(code,mc) values('002','二库')");
     QComboBox combo;
     combo.addItem("旧");
-    env.dm->FillList(&combo, "select * from base order by code", "mc", "code");
+    FillList(env.dm.get(), &combo, "select * from base order by code", "mc", "code");
     QCOMPARE(combo.count(), 2);
     QCOMPARE(combo.itemText(0), QString("一库"));
     QCOMPARE(env.dm->KeyList.size(), 3);

@@ -4,7 +4,7 @@
 #include "staff/Pjkzdxxsz.h"
 
 #include <QLineEdit>
-#include "data/DBGrid.h"
+#include "widgets/DBGrid.h"
 #include <QSqlQuery>
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // Staff list, position tree and staff editor.
 #include "TestEnv.h"
-#include "app/Navigation.h"
+#include "widgets/Navigation.h"
 #include "staff/PJkzdxx.h"
 #include "staff/Pjkzdxxsz.h"
 #include "staff/Pygzl.h"
@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
-#include "data/DBGrid.h"
+#include "widgets/DBGrid.h"
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -362,7 +362,7 @@ private slots:
             title = d->windowTitle();
             clickButton(d, "RzBitBtn8");
         });
-        Navigation::opener("RzBmpButton21")(&mainWindow);
+        Navigation::opener("RzBmpButton21")(env.dm.get(), &mainWindow);
         QCOMPARE(env.ui.modalsShown, QStringList({"TFygzl"}));
         QCOMPARE(title, QStringLiteral("员工资料设置"));
         QCOMPARE(where, caller + QPoint(200, 30));

@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 
 #include <QAbstractButton>
 

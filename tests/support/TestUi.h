@@ -1,7 +1,7 @@
 #pragma once
 // The recording double of the Ui seam: records every message and question, answers
 // questions and file dialogs from scripts, and hands modal forms to queued handlers.
-#include "app/Ui.h"
+#include "core/Ui.h"
 
 #include <QList>
 #include <QString>

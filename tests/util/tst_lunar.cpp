@@ -1,4 +1,3 @@
-#include "app/Clock.h"
 #include "util/Lunar.h"
 #include "util/LunarTable.h"
 
@@ -8,7 +7,6 @@
 class TestLunar : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Clock::release(); }
     void dayOfYear_data();
     void dayOfYear();
     void tellingRows_data();
@@ -132,9 +130,8 @@ void TestLunar::lunarDateText()
 {
     QFETCH(QDate, date);
     QFETCH(QString, expected);
-    // The year is today's, not the date's.
-    Clock::setFixed(QDateTime(QDate(2031, 6, 1), QTime(9, 0)));
-    QCOMPARE(LunarDateText(date), expected);
+    // The year is the one given, not the date's.
+    QCOMPARE(LunarDateText(date, 2031), expected);
 }
 
 void TestLunar::lunarAsSolarDate_data()
@@ -166,10 +163,9 @@ void TestLunar::lunarAsSolarDate()
 // The main window's use: today's lunar date as a date of this year.
 void TestLunar::todayRoundTrip()
 {
-    Clock::setFixed(QDateTime(QDate(2024, 2, 10), QTime(8, 0)));
-    QCOMPARE(LunarAsSolarDate(LunarDateText(Clock::now().date())), QDate(2024, 1, 1));
-    Clock::setFixed(QDateTime(QDate(2023, 4, 19), QTime(8, 0)));   // leap month 2, day 29
-    QCOMPARE(LunarAsSolarDate(LunarDateText(Clock::now().date())), QDate(2023, 3, 1));
+    QCOMPARE(LunarAsSolarDate(LunarDateText(QDate(2024, 2, 10), 2024)), QDate(2024, 1, 1));
+    // leap month 2, day 29
+    QCOMPARE(LunarAsSolarDate(LunarDateText(QDate(2023, 4, 19), 2023)), QDate(2023, 3, 1));
 }
 
 QTEST_GUILESS_MAIN(TestLunar)

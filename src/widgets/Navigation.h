@@ -2,14 +2,16 @@
 // Forms register the main-window button that opens them; the main window enables a
 // navigation button only when an opener is registered for it (and the right allows it).
 //
-//   static FormRegistrar reg("RzBmpButton21", [](QWidget *mainWindow) { ... });
+//   static FormRegistrar reg("RzBmpButton21", [](TFdm *dm, QWidget *mainWindow) { ... });
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QWidget;
+class TFdm;
 
-using FormOpener = std::function<void(QWidget *mainWindow)>;
+// The opener gets the data module (and through it the session) from the main window.
+using FormOpener = std::function<void(TFdm *dm, QWidget *mainWindow)>;
 
 namespace Navigation {
 void registerOpener(const QString &buttonName, FormOpener opener);

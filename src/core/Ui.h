@@ -15,10 +15,13 @@ public:
 
     virtual ~Ui() = default;
 
-    // The current instance (a QtUi unless something else was installed).
+    // The current instance: the installed one, else the default (the desktop's, which the
+    // program sets at start), else one that writes messages to standard error.
     static Ui &instance();
-    // Installs ui as the current instance (not owned); nullptr restores QtUi.
+    // Installs ui as the current instance (not owned); nullptr restores the default.
     static void install(Ui *ui);
+    // The instance used when none is installed (not owned).
+    static void setDefault(Ui *ui);
 
     // Message box with caption "系统提示", information icon and an OK button.
     void inform(const QString &text) { message(QStringLiteral("系统提示"), text, Icon::Information); }
@@ -62,29 +65,4 @@ public:
     ~WaitCursor() { Ui::instance().endWait(); }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-// The desktop implementation.
-class QtUi : public Ui {
-public:
-    void message(const QString &caption, const QString &text, Icon icon) override;
-    bool ask(const QString &text, const QString &caption) override;
-    int execModal(QDialog *dialog) override;
-    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter) override;
-    QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
-    void printPreview(QTextDocument *document, const QString &title) override;
-    void beginWait() override;
-    void endWait() override;
-    void beep() override;
-    bool openWithDesktop(const QString &path) override;
-    bool startProgram(const QString &program, const QStringList &arguments,
-                      const QString &workingDir) override;
-    void terminate() override;
-    bool terminated() const override { return m_terminated; }
-
-private:
-    bool m_terminated = false;
 };

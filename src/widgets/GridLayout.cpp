@@ -1,6 +1,6 @@
-#include "data/GridLayout.h"
-#include "app/IniFile.h"
-#include "data/DBGrid.h"
+#include "widgets/GridLayout.h"
+#include "core/IniFile.h"
+#include "widgets/DBGrid.h"
 #include "data/Pdm.h"
 
 #include <QDir>

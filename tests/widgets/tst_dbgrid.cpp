@@ -1,8 +1,10 @@
 // The data-bound grid: display formats, footers, current row, saved layouts, export.
 #include "TestEnv.h"
-#include "app/IniFile.h"
-#include "data/DBGrid.h"
-#include "data/GridLayout.h"
+#include "core/IniFile.h"
+#include "widgets/DBGrid.h"
+#include "util/DisplayFormat.h"
+#include "widgets/GridLayout.h"
+#include "widgets/GridExport.h"
 #include "data/QueryModel.h"
 
 #include <QDir>
@@ -207,9 +209,9 @@ private slots:
     {
         TFGridHost host(env->dm->DScxfx);
         env->ui.fileAnswers << env->folder() + QStringLiteral("/x");
-        env->dm->ExportGrid(host.grid, 0);   // closed
+        ExportGrid(host.grid, 0);   // closed
         open(QStringLiteral("where 1=0"));
-        env->dm->ExportGrid(host.grid, 0);   // open, no rows
+        ExportGrid(host.grid, 0);   // open, no rows
         QVERIFY(env->ui.fileDialogFilters.isEmpty());
         QVERIFY(env->ui.shown.isEmpty());
         QVERIFY(!QFile::exists(env->folder() + QStringLiteral("/x.xls")));
@@ -246,7 +248,7 @@ private slots:
         const QString name = typed.trimmed();
         const int lead = int(typed.indexOf(name));
         env->ui.fileAnswers << typed.left(lead) + dir.filePath(name) + typed.mid(lead + name.size());
-        env->dm->ExportGrid(host.grid, kind);
+        ExportGrid(host.grid, kind);
         QCOMPARE(env->ui.fileDialogFilters, QStringList{filter});
         QCOMPARE(dir.entryList(QDir::Files), QStringList{written});
         QCOMPARE(env->ui.messages(), QStringList{QStringLiteral("导出成功！")});
@@ -261,7 +263,7 @@ private slots:
         host.grid->horizontalHeader()->moveSection(2, 0);   // screen order is file order
         const QString path = env->folder() + QStringLiteral("/list.txt");
         env->ui.fileAnswers << path;
-        env->dm->ExportGrid(host.grid, 1);
+        ExportGrid(host.grid, 1);
         const QString text = read(path);
         QCOMPARE(text,
                  QStringLiteral("<BOM>金额\t编号\t姓名\t数量 合计\r\n"
@@ -275,13 +277,13 @@ private slots:
         TFGridHost host(env->dm->DScxfx);
         open();
         env->ui.fileAnswers << env->folder() + QStringLiteral("/no/such/dir/list");
-        env->dm->ExportGrid(host.grid, 0);
+        ExportGrid(host.grid, 0);
         QCOMPARE(env->ui.messages(), QStringList{QStringLiteral("导出失败！")});
         QVERIFY(!QFile::exists(env->folder() + QStringLiteral("/no")));
 
         env->ui.clear();
         const QStringList before = QDir(env->folder()).entryList(QDir::Files);
-        env->dm->ExportGrid(host.grid, 0);   // no answer queued: the dialog is cancelled
+        ExportGrid(host.grid, 0);   // no answer queued: the dialog is cancelled
         QCOMPARE(env->ui.fileDialogFilters.size(), 2);
         QVERIFY(env->ui.shown.isEmpty());
         QCOMPARE(QDir(env->folder()).entryList(QDir::Files), before);

@@ -1,4 +1,4 @@
-#include "app/Ui.h"
+#include "app/QtUi.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,8 +13,6 @@
 #include <QUrl>
 
 namespace {
-Ui *g_current = nullptr;
-
 QMessageBox::Icon toQt(Ui::Icon icon)
 {
     switch (icon) {
@@ -26,13 +24,12 @@ QMessageBox::Icon toQt(Ui::Icon icon)
 }
 } // namespace
 
-Ui &Ui::instance()
-{
+// The desktop's Ui is the default wherever the application library is loaded.
+[[maybe_unused]] static const bool g_registered = [] {
     static QtUi desktop;
-    return g_current ? *g_current : desktop;
-}
-
-void Ui::install(Ui *ui) { g_current = ui; }
+    Ui::setDefault(&desktop);
+    return true;
+}();
 
 void QtUi::message(const QString &caption, const QString &text, Icon icon)
 {

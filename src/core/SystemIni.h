@@ -1,7 +1,7 @@
 #pragma once
 // System.ini of this workstation: one typed accessor per key, each with its default.
 // Booleans are written "1"/"0". Keys not listed here are read with the IniFile calls.
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 class SystemIni : public IniFile {
 public:

@@ -1,4 +1,4 @@
-#include "app/SystemIni.h"
+#include "core/SystemIni.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
-#include "app/PNetError.h"
-#include "app/Ui.h"
+#include "widgets/PNetError.h"
+#include "core/Ui.h"
 #include "data/Pdm.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // System.ini: defaults, encodings, case rules and writes.
-#include "app/SystemIni.h"
+#include "core/SystemIni.h"
 #include "util/Gbk.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-// Export of a grid's rows to a file the operator names, and printing them.
-#include "app/Ui.h"
-#include "data/DBGrid.h"
+#include "widgets/GridExport.h"
+#include "core/Ui.h"
+#include "widgets/DBGrid.h"
 #include "data/Pdm.h"
 
 #include <QSaveFile>
@@ -40,7 +40,7 @@ QByteArray gridText(const DBGrid *grid)
 
 } // namespace
 
-void TFdm::ExportGrid(DBGrid *grid, int kind)
+void ExportGrid(DBGrid *grid, int kind)
 {
     WaitCursor wait;
     Query *q = grid ? grid->query() : nullptr;
@@ -73,10 +73,10 @@ void TFdm::ExportGrid(DBGrid *grid, int kind)
     } catch (...) {
         ok = false;
     }
-    Inform(ok ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！"));
+    Ui::instance().inform(ok ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！"));
 }
 
-void TFdm::PrintGrid(DBGrid *grid, const QString &title)
+void PrintGrid(DBGrid *grid, const QString &title)
 {
     Query *q = grid ? grid->query() : nullptr;
     if (!q || !q->Active())

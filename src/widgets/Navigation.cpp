@@ -1,4 +1,4 @@
-#include "app/Navigation.h"
+#include "widgets/Navigation.h"
 
 #include <QHash>
 

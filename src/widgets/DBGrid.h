@@ -11,17 +11,14 @@
 #include <QVariant>
 #include <QVector>
 
+#include "util/DisplayFormat.h"
+
 class Query;
 class QueryModel;
 class QDateTime;
 
-// Delphi-style display formats: number pictures ("0.00", "#,##0.00", "共0人", sections
-// "pos;neg;zero") and date pictures ("yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss").
+
 namespace DisplayFormat {
-QString number(const QString &format, double value);
-QString dateTime(const QString &format, const QDateTime &value);
-// True when the picture formats dates rather than numbers.
-bool isDateFormat(const QString &format);
 // A stored value as a grid shows it: an empty format gives the plain text, a null value
 // gives empty text, text that is neither a number nor a date is left as it is.
 QString apply(const QVariant &value, const QString &format);

@@ -1,0 +1,13 @@
+#include "widgets/Hooks.h"
+
+MainHooks &mainHooks()
+{
+    static MainHooks hooks;
+    return hooks;
+}
+
+StartupHooks &startupHooks()
+{
+    static StartupHooks hooks;
+    return hooks;
+}

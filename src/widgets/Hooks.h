@@ -1,0 +1,50 @@
+#pragma once
+// Call points of the login and the main window that other parts of the program fill in
+// (member birthdays and reminders, the sale screen, the cash drawer). An empty function
+// means that part is not there; the caller then does nothing.
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TFdm;
+
+struct MainHooks {
+    // Login: rolls every member's birthday into the current year.
+    std::function<void(TFdm *)> refreshBirthdays;
+
+    // Reminder timer, in this order (each opens its list window when it finds a row).
+    std::function<void(TFdm *, QWidget *)> birthdayCheck;
+    std::function<void(TFdm *, QWidget *)> followUpCheck;
+    std::function<void(TFdm *, QWidget *)> lapsedCheck;
+
+    // Creation with CUS_SHOW on: opens the customer pole display.
+    std::function<void(TFdm *, QWidget *)> openCustomerDisplay;
+
+    // F12: pulses the cash drawer.
+    std::function<void(TFdm *, QWidget *)> openCashDrawer;
+
+    // The sale screen: the widget placed in TabSheet1 (it keeps the control names the
+    // main window uses: RzBitBtn7, RzEdit8, RzDateTimePicker3, zdylab1..6, DBGridEh5,
+    // RzListView1, Xmkcpan, RzPageControl2 …); without it TabSheet1 holds a plain stand-in.
+    std::function<QWidget *(TFdm *, QWidget *)> createSaleScreen;
+    // Showing the main window: prepares the sale list's in-place editor.
+    std::function<void(TFdm *, QWidget *)> prepareSaleList;
+    // Showing in normal mode: staff lists, sale parameters and optometry value lists.
+    std::function<void(TFdm *, QWidget *)> loadSaleScreen;
+    // The sale screen came back into view after the staff were edited: reload the four
+    // staff drop-downs.
+    std::function<void(TFdm *, QWidget *)> reloadStaffLists;
+};
+MainHooks &mainHooks();
+
+// What the later parts of start-up plug in: the main window, the login dialog and
+// the report module are created through these, in this order.
+struct StartupHooks {
+    std::function<QWidget *(TFdm *)> createMainWindow;          // becomes the main window
+    std::function<bool(TFdm *, QWidget *mainWindow)> runLogin;  // false: the program ends
+    std::function<void(TFdm *)> createReportModule;
+    // The login loads the operator's rights through the main window, which also applies
+    // them to its buttons; false when loading failed (the program then ends).
+    std::function<bool(TFdm *, QWidget *mainWindow, const QString &operatorCode)> loadRights;
+};
+StartupHooks &startupHooks();

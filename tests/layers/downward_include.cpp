@@ -1,0 +1,2 @@
+// The control case of upward_include.cpp: the data layer's own header compiles alone.
+#include "data/Pdm.h"
