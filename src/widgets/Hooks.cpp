@@ -11,3 +11,9 @@ StartupHooks &startupHooks()
     static StartupHooks hooks;
     return hooks;
 }
+
+StockHooks &stockHooks()
+{
+    static StockHooks hooks;
+    return hooks;
+}

@@ -48,3 +48,11 @@ struct StartupHooks {
     std::function<bool(TFdm *, QWidget *mainWindow, const QString &operatorCode)> loadRights;
 };
 StartupHooks &startupHooks();
+
+// Call points of the catalogue forms that later parts fill in.
+struct StockHooks {
+    // "导入资料" of the item list: the item import dialog for the session's current item
+    // type (the list refreshes itself afterwards). Empty: the button stays disabled.
+    std::function<void(TFdm *, QWidget *parent)> importItems;
+};
+StockHooks &stockHooks();
