@@ -67,26 +67,103 @@ void saveParameterTab(TFdm *dm, const ParameterTab &v)
                 + TFdm::Quoted(QStringLiteral("SFJZ_JIFD")) + QLatin1Char(',') + QString::number(v.pointsPerYuan)
                 + QLatin1Char(',') + TFdm::Quoted(v.manualPoints) + QLatin1Char(')'));
 
-    // The file last, so that a failed statement leaves it untouched too.
+    // System.ini in one atomic write: written beside the real file before the commit and
+    // put in place after it, so a failure at any step leaves both the rows and the file
+    // wholly as they were, and the file never holds half of a save.
     SystemIni *ini = dm->Config;
-    write(ini->writeString(QStringLiteral("sydPrint"), QStringLiteral("sydPrint"), v.sydPrint));
-    write(ini->writeString(QStringLiteral("Title1"), QStringLiteral("Title1"), v.Title1));
-    write(ini->writeString(QStringLiteral("Title2"), QStringLiteral("Title2"), v.Title2));
-    write(ini->writeString(QStringLiteral("last1"), QStringLiteral("last1"), v.last1));
-    write(ini->writeString(QStringLiteral("last2"), QStringLiteral("last2"), v.last2));
-    write(ini->writeBool(QStringLiteral("Print"), QStringLiteral("Print"), v.Print));
-    write(ini->writeInteger(QStringLiteral("Print_count"), QStringLiteral("Print_count"), v.Print_count));
-    write(ini->writeInteger(QStringLiteral("Print_FM"), QStringLiteral("Print_FM"), v.Print_FM));
-    write(ini->writeString(QStringLiteral("Dbpth"), QStringLiteral("Dbpath1"), v.Dbpath1));
-    write(ini->writeInteger(QStringLiteral("EMPBIRTH"), QStringLiteral("EMPBIRTH"), v.EMPBIRTH));
-    write(ini->writeInteger(QStringLiteral("KCYXQ"), QStringLiteral("KCYXQ"), v.KCYXQ));
-    write(ini->writeBool(QStringLiteral("MeMony_box"), QStringLiteral("MeMony_box"), v.MeMony_box));
-    write(ini->writeBool(QStringLiteral("CUS_SHOW"), QStringLiteral("CUS_SHOW"), v.CUS_SHOW));
-    write(ini->writeInteger(QStringLiteral("CUS_COM"), QStringLiteral("CUS_COM"), v.CUS_COM));
-    write(ini->writeString(QStringLiteral("CUS_PORT"), QStringLiteral("CUS_PORT"), v.CUS_PORT));
-    write(ini->writeInteger(QStringLiteral("EMPREASH"), QStringLiteral("EMPREASH"), v.EMPREASH));
-
+    IniBatch batch(*ini);
+    ini->setSydPrint(v.sydPrint);
+    ini->setTitle1(v.Title1);
+    ini->setTitle2(v.Title2);
+    ini->setLast1(v.last1);
+    ini->setLast2(v.last2);
+    ini->setPrint(v.Print);
+    ini->setPrint_count(v.Print_count);
+    ini->setPrint_FM(v.Print_FM);
+    ini->setDbpath1(v.Dbpath1);
+    ini->setEMPBIRTH(v.EMPBIRTH);
+    ini->setKCYXQ(v.KCYXQ);
+    ini->setMeMony_box(v.MeMony_box);
+    ini->setCUS_SHOW(v.CUS_SHOW);
+    ini->setCUS_COM(v.CUS_COM);
+    ini->setCUS_PORT(v.CUS_PORT);
+    ini->setEMPREASH(v.EMPREASH);
+    write(batch.prepare());
     tx.commit();
+    write(batch.commit());
+}
+
+ParameterTab loadParameterTab(TFdm *dm)
+{
+    ParameterTab v;
+    const SystemIni *ini = dm->Config;
+    v.sydPrint = ini->sydPrint();
+    v.Title1 = ini->Title1();
+    v.Title2 = ini->Title2();
+    v.last1 = ini->last1();
+    v.last2 = ini->last2();
+    v.Print = ini->Print();
+    v.Print_count = ini->Print_count();
+    v.Print_FM = ini->Print_FM();
+    v.Dbpath1 = ini->Dbpath1();
+    v.EMPBIRTH = ini->EMPBIRTH();
+    v.KCYXQ = ini->KCYXQ();
+    v.MeMony_box = ini->MeMony_box();
+    v.CUS_SHOW = ini->CUS_SHOW();
+    v.CUS_COM = ini->CUS_COM();
+    v.CUS_PORT = ini->CUS_PORT();
+    v.EMPREASH = ini->EMPREASH();
+    v.hasRounding = v.hasYuanPerPoint = v.hasSpectacleRange = v.hasReferral = v.hasPointsPayment = false;
+
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+    dm->execute(QStringLiteral("Select * from xtcs"), {}, &fields, &rows);
+    auto col = [&](const char *name) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int cCode = col("code"), cZm = col("Zmvalue"), cZm1 = col("Zmvalue1"), cZm3 = col("Zmvalue3"),
+              cInt = col("Intvalue"), cBit1 = col("Bitvalue1"), cFl = col("Flvalue"), cFl1 = col("Flvalue1");
+    const int cZmN[] = {col("Zmvalue"), col("Zmvalue1"), col("Zmvalue2"), col("Zmvalue3"), col("Zmvalue4"), col("Zmvalue5")};
+    for (const auto &row : rows) {
+        auto field = [&](int c) { return Field(QString(), c >= 0 ? row.at(c) : QVariant()); };
+        const QString code = field(cCode).asString().trimmed();
+        if (code == QLatin1String("JZYSJE")) {
+            v.hasRounding = true;
+            v.roundingMode = field(cZm).isNull() ? QVariant() : QVariant(field(cZm).asString());
+            v.roundingPrecision = field(cZm1).asString();
+        } else if (code == QLatin1String("HYJFBZ")) {
+            v.hasYuanPerPoint = true;
+            v.yuanPerPoint = field(cInt).asInteger();
+        } else if (code == QLatin1String("HYJFINS")) {
+            v.hasReferral = true;
+            v.referralPoints = field(cInt).asInteger();
+            v.multiLevelReferral = field(cBit1).asBoolean();
+        } else if (code == QLatin1String("AHOT")) {
+            v.shopCode = field(cZm).asString();
+            if (v.shopCode.isNull())
+                v.shopCode = QLatin1String("");
+        } else if (code == QLatin1String("SFJZ_JIFD")) {
+            v.hasPointsPayment = true;
+            v.pointsPerYuan = field(cInt).asInteger();
+            v.manualPoints = field(cZm).asString();
+        } else if (code == QLatin1String("YGDGL")) {
+            v.hasSpectacleRange = true;
+            v.sphereMaxValue = field(cZm);
+            v.sphereMinValue = field(cZm1);
+            v.cylinderMaxValue = field(cFl1);
+            v.stepValue = field(cFl);
+            v.cylinderMinValue = field(cZm3);
+        } else if (code == QLatin1String("CUSTOMER_ZDY") || code == QLatin1String("XFXM_ZDY")) {
+            QStringList &captions = code == QLatin1String("XFXM_ZDY") ? v.itemCaptions : v.customerCaptions;
+            captions.clear();
+            for (int c : cZmN)
+                captions << field(c).asString();
+        }
+    }
+    return v;
 }
 
 void saveFieldCaptions(TFdm *dm, const QString &code, const QStringList &captions)

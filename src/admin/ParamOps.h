@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "data/Query.h"
+
 class TFdm;
 
 namespace ParamOps {
@@ -42,11 +44,22 @@ struct ParameterTab {
     // "SFJZ_JIFD": points per yuan when paying with points; "允许" or "不允许".
     int pointsPerYuan = 0;
     QString manualPoints = QStringLiteral("不允许");
+
+    // Read by loadParameterTab only: which rows exist, the spectacle range as stored,
+    // the shop code and the custom captions.
+    bool hasRounding = false, hasYuanPerPoint = false, hasSpectacleRange = false, hasReferral = false,
+         hasPointsPayment = false;
+    Field sphereMaxValue, sphereMinValue, cylinderMaxValue, stepValue, cylinderMinValue;
+    QString shopCode;
+    QStringList customerCaptions, itemCaptions;
 };
 
-// Writes the xtcs rows "JZYSJE", "HYJFBZ", "YGDGL", "HYJFINS" and "SFJZ_JIFD" and the
-// System.ini keys, all in one transaction: a failure leaves every row as it was and,
-// since the file is written only after the rows, System.ini too.
+// The values the parameter dialog shows: System.ini and the xtcs rows.
+ParameterTab loadParameterTab(TFdm *dm);
+
+// Writes the xtcs rows "JZYSJE", "HYJFBZ", "YGDGL", "HYJFINS" and "SFJZ_JIFD" in one
+// transaction and then, once committed, the System.ini keys in one atomic write: a failed
+// statement leaves every row and the file as they were; the file is wholly old or new.
 void saveParameterTab(TFdm *dm, const ParameterTab &values);
 
 // "CUSTOMER_ZDY" or "XFXM_ZDY": six captions, trimmed.

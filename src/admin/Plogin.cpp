@@ -6,6 +6,7 @@
 #include "admin/Rights.h"
 #include "widgets/Hooks.h"
 #include "core/Ui.h"
+#include "widgets/DbGuard.h"
 #include "data/Pdm.h"
 
 #include <QComboBox>
@@ -148,6 +149,12 @@ void TFlogin::focusPassword()
 }
 
 void TFlogin::RzBitBtn2Click()
+{
+    // A database that cannot be read (locked, damaged, gone) is told, not swallowed.
+    guarded(m_dm, [this] { login(); });
+}
+
+void TFlogin::login()
 {
     WaitCursor wait;
     const QString code = RzComboBox1->currentText().trimmed();

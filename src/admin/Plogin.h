@@ -22,6 +22,7 @@ public:
 
     void RzComboBox1Change(int index);
     void RzBitBtn2Click();   // 登录
+    void login();
     void RzBitBtn1Click();   // 更改密码
 
     void done(int result) override;

@@ -548,45 +548,39 @@ void TFxtcssz::FormShow()
 
 void TFxtcssz::loadParameters()
 {
-    Query *q = m_dm->ADOQpub;
-    q->Close();
-    q->setSQL(QStringLiteral("Select * from xtcs"));
-    q->Open();
-    for (q->First(); !q->Eof(); q->Next()) {
-        const QString code = q->FieldByName(QStringLiteral("code")).asString().trimmed();
-        auto text = [q](const char *field) { return q->FieldByName(QLatin1String(field)).asString(); };
-        if (code == QLatin1String("JZYSJE")) {
-            const QString mode = text("Zmvalue");
-            RzCheckBox27->setChecked(mode == QLatin1String("45"));
-            RzCheckBox28->setChecked(mode == QLatin1String("-"));
-            RzCheckBox29->setChecked(mode == QLatin1String("+"));
-            const QString precision = text("Zmvalue1");
-            RzCheckBox1->setChecked(precision == QLatin1String("0"));
-            RzCheckBox2->setChecked(precision == QLatin1String("0.0"));
-        } else if (code == QLatin1String("HYJFBZ")) {
-            RzSpinEdit5->setValue(q->FieldByName(QStringLiteral("Intvalue")).asInteger());
-        } else if (code == QLatin1String("HYJFINS")) {
-            RzSpinEdit4->setValue(q->FieldByName(QStringLiteral("Intvalue")).asInteger());
-            RzCheckBox9->setChecked(q->FieldByName(QStringLiteral("Bitvalue1")).asBoolean());
-        } else if (code == QLatin1String("AHOT")) {
-            RzEdit19->setText(text("Zmvalue"));
-        } else if (code == QLatin1String("SFJZ_JIFD")) {
-            RzSpinEdit6->setValue(q->FieldByName(QStringLiteral("Intvalue")).asInteger());
-            RzComboBox5->setCurrentText(text("Zmvalue"));
-        } else if (code == QLatin1String("YGDGL")) {
-            RzEdit1->setText(twoDecimals(q->FieldByName(QStringLiteral("Zmvalue"))));
-            RzEdit2->setText(twoDecimals(q->FieldByName(QStringLiteral("Zmvalue1"))));
-            RzEdit3->setText(twoDecimals(q->FieldByName(QStringLiteral("Flvalue1"))));
-            RzEdit4->setText(twoDecimals(q->FieldByName(QStringLiteral("Flvalue"))));
-            RzEdit24->setText(twoDecimals(q->FieldByName(QStringLiteral("Zmvalue3"))));
-        } else if (code == QLatin1String("CUSTOMER_ZDY") || code == QLatin1String("XFXM_ZDY")) {
-            const QList<QLineEdit *> &edits = code == QLatin1String("XFXM_ZDY") ? itemFieldEdits : customerFieldEdits;
-            const char *fields[] = {"Zmvalue", "Zmvalue1", "Zmvalue2", "Zmvalue3", "Zmvalue4", "Zmvalue5"};
-            for (int i = 0; i < 6; ++i)
-                edits.at(i)->setText(text(fields[i]));
-        }
+    // Boxes whose row is missing keep their design values.
+    const ParamOps::ParameterTab v = ParamOps::loadParameterTab(m_dm);
+    if (v.hasRounding) {
+        const QString mode = v.roundingMode.toString();
+        RzCheckBox27->setChecked(mode == QLatin1String("45"));
+        RzCheckBox28->setChecked(mode == QLatin1String("-"));
+        RzCheckBox29->setChecked(mode == QLatin1String("+"));
+        RzCheckBox1->setChecked(v.roundingPrecision == QLatin1String("0"));
+        RzCheckBox2->setChecked(v.roundingPrecision == QLatin1String("0.0"));
     }
-    q->Close();
+    if (v.hasYuanPerPoint)
+        RzSpinEdit5->setValue(v.yuanPerPoint);
+    if (v.hasReferral) {
+        RzSpinEdit4->setValue(v.referralPoints);
+        RzCheckBox9->setChecked(v.multiLevelReferral);
+    }
+    if (!v.shopCode.isNull())
+        RzEdit19->setText(v.shopCode);
+    if (v.hasPointsPayment) {
+        RzSpinEdit6->setValue(v.pointsPerYuan);
+        RzComboBox5->setCurrentText(v.manualPoints);
+    }
+    if (v.hasSpectacleRange) {
+        RzEdit1->setText(twoDecimals(v.sphereMaxValue));
+        RzEdit2->setText(twoDecimals(v.sphereMinValue));
+        RzEdit3->setText(twoDecimals(v.cylinderMaxValue));
+        RzEdit4->setText(twoDecimals(v.stepValue));
+        RzEdit24->setText(twoDecimals(v.cylinderMinValue));
+    }
+    for (int i = 0; i < 6 && !v.customerCaptions.isEmpty(); ++i)
+        customerFieldEdits.at(i)->setText(v.customerCaptions.value(i));
+    for (int i = 0; i < 6 && !v.itemCaptions.isEmpty(); ++i)
+        itemFieldEdits.at(i)->setText(v.itemCaptions.value(i));
 }
 
 void TFxtcssz::keyPressEvent(QKeyEvent *event)

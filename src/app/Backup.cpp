@@ -1,5 +1,6 @@
 #include "app/Backup.h"
 #include "core/Clock.h"
+#include "core/OwnerOnly.h"
 #include "data/Pdm.h"
 
 #include <QDir>
@@ -24,6 +25,11 @@ bool copyDatabase(const QString &source, const QString &target, QString *error)
     };
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
+    // The copy is readable by its owner only (SQLite would create it with the umask's
+    // mode); a backup written over an existing one keeps that file's mode.
+    OwnerOnly::createFile(partial);
+    if (QFile::exists(target))
+        QFile::setPermissions(partial, QFile::permissions(target));
 
     sqlite3 *src = nullptr;
     sqlite3 *dst = nullptr;
@@ -101,7 +107,7 @@ int pruneBackups(const QString &folder, int keep, const CreationTime &createdAt)
 int Backup(TFdm *dm)
 {
     const QString folder = backupFolder(dm);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !OwnerOnly::makePath(folder))
         return 0;
     const QString name = QStringLiteral("BAK") + Clock::now().toString(QStringLiteral("yyyy_MM_dd HH_mm_ss"));
     const QDir database(dm->ProgramFolder + QStringLiteral("database"));
@@ -109,7 +115,7 @@ int Backup(TFdm *dm)
         return 3;
     const QString target = folder + QLatin1Char('/') + name;
     const bool existed = QDir(target).exists();
-    if (!QDir().mkpath(target))
+    if (!OwnerOnly::makePath(target))
         return 0;
     // The copy is taken while the connection stays open.
     if (!copyDatabase(dm->databasePath(), target + QStringLiteral("/LNSDB.dat"))) {

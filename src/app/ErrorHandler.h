@@ -7,7 +7,12 @@
 
 class TFdm;
 
+class DbError;
+
 void handleUncaughtError(TFdm *dm, const QString &message);
+// The log line of a database error: the driver's text and the statement, both without
+// the values they carry (quoted values and date literals become '?').
+QString diagnosticText(const DbError &error);
 QString diagnosticLogPath(TFdm *dm);
 
 // Routes exceptions that escape event handlers to handleUncaughtError.

@@ -8,12 +8,29 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
+#include <QTranslator>
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
+
+bool installChineseTranslations(QCoreApplication &app)
+{
+    // Qt's own dialogs, buttons, calendars and context menus speak Chinese.
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    app.installTranslator(translator);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    return true;
+}
 
 QString resolveProgramFolder(const QString &folderArgument, const QString &executableFolder)
 {
@@ -122,12 +139,18 @@ int lensoraMain(int argc, char **argv)
     QLockFile instanceLock(instanceLockPath());
     if (!acquireSingleInstance(instanceLock))
         return 0;
+    installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("Lensora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lensora"));
 
     auto dm = std::make_unique<TFdm>(resolveProgramFolder(folderArg, QCoreApplication::applicationDirPath()));
-    if (!dm->Connected())
-        Ui::instance().message(QStringLiteral("Lensora"), dm->openError(), Ui::Icon::Critical);
+    if (!dm->Connected()) {
+        // The program cannot work without its database: say which file and why, keep the
+        // driver's own text for support, and end.
+        handleUncaughtError(dm.get(), dm->openError() + QStringLiteral(" [") + dm->openErrorDetail() + QLatin1Char(']'));
+        Ui::instance().message(QStringLiteral("系统提示"), dm->openError(), Ui::Icon::Critical);
+        return 1;
+    }
 
     StartupHooks &hooks = startupHooks();
     std::unique_ptr<QWidget> mainWindow;

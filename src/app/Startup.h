@@ -11,6 +11,12 @@ class QLockFile;
 class QWidget;
 class TFdm;
 
+class QCoreApplication;
+
+// Loads Qt's Chinese translation (standard dialogs, buttons, calendars, context menus)
+// and makes Chinese the default locale; false when the translation files are missing.
+bool installChineseTranslations(QCoreApplication &app);
+
 // The program folder: --folder DIR, else the executable's folder when it is writable,
 // else "Lensora" in the user's home folder.
 QString resolveProgramFolder(const QString &folderArgument, const QString &executableFolder);

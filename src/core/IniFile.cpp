@@ -1,7 +1,9 @@
 #include "core/IniFile.h"
+#include "core/OwnerOnly.h"
 #include "util/Gbk.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 IniFile::IniFile(const QString &path)
@@ -10,17 +12,88 @@ IniFile::IniFile(const QString &path)
         load(path);
 }
 
+namespace {
+bool g_failNextSave = false;
+}
+
+void IniFile::failNextSave() { g_failNextSave = true; }
+
 bool IniFile::load(const QString &path)
 {
     m_path = path;
     m_sections.clear();
+    m_unreadable = false;
     QFile f(path);
     if (!f.exists())
         return true;
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || QFileInfo(path).isDir()) {
+        m_unreadable = true;
         return false;
-    parse(f.readAll());
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_unreadable = true;
+        return false;
+    }
+    parse(bytes);
     return true;
+}
+
+void IniFile::beginBatch()
+{
+    if (m_batchDepth++ == 0)
+        m_batchDirty = false;
+}
+
+bool IniFile::prepareBatch()
+{
+    m_prepared.reset();
+    if (m_batchDepth == 0 || !m_batchDirty || m_path.isEmpty())
+        return true;
+    if (m_unreadable)
+        return false;
+    if (g_failNextSave) {
+        g_failNextSave = false;
+        return false;
+    }
+    auto f = std::make_unique<QSaveFile>(m_path);
+    if (!f->open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = serialize();
+    if (f->write(bytes) != bytes.size() || !f->flush()) {
+        f->cancelWriting();
+        return false;
+    }
+    m_prepared = std::move(f);
+    return true;
+}
+
+bool IniFile::commitBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return true;
+    if (!m_batchDirty)
+        return true;
+    m_batchDirty = false;
+    if (m_prepared) {
+        const bool ok = m_prepared->commit();
+        m_prepared.reset();
+        return ok;
+    }
+    return save();
+}
+
+void IniFile::abandonBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    if (m_prepared) {
+        m_prepared->cancelWriting();
+        m_prepared.reset();
+    }
+    m_batchDirty = false;
+    if (!m_path.isEmpty())
+        load(m_path);
 }
 
 void IniFile::parse(const QByteArray &raw)
@@ -38,6 +111,7 @@ void IniFile::parse(const QByteArray &raw)
         m_encoding = Encoding::Gbk;
         text = Gbk::decode(bytes);
     }
+    m_finalEol = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
     m_eol = text.contains(QStringLiteral("\r\n")) || !text.contains(QLatin1Char('\n'))
                 ? QStringLiteral("\r\n") : QStringLiteral("\n");
     text.remove(QLatin1Char('\r'));
@@ -49,7 +123,7 @@ void IniFile::parse(const QByteArray &raw)
             break;   // the final line break
         const QString t = raw.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-            m_sections.push_back(Section{t.mid(1, t.size() - 2).trimmed(), {}});
+            m_sections.push_back(Section{t.mid(1, t.size() - 2).trimmed(), raw, {}});
             continue;
         }
         Line line;
@@ -137,7 +211,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     if (!s) {
         if (m_sections.empty())
             m_sections.push_back(Section{});
-        m_sections.push_back(Section{section, {}});
+        m_sections.push_back(Section{section, QString(), {}});
         s = &m_sections.back();
     }
     for (Line &l : s->lines) {
@@ -191,10 +265,13 @@ QByteArray IniFile::serialize() const
     QString text;
     for (const auto &s : m_sections) {
         if (!s.name.isEmpty())
-            text += QLatin1Char('[') + s.name + QLatin1Char(']') + m_eol;
+            text += (s.header.isEmpty() ? QLatin1Char('[') + s.name + QLatin1Char(']') : s.header) + m_eol;
         for (const Line &l : s.lines)
             text += l.text + m_eol;
     }
+    // A file that ended without a line break keeps ending so.
+    if (!m_finalEol && text.endsWith(m_eol))
+        text.chop(m_eol.size());
     QByteArray out = m_encoding == Encoding::Gbk ? Gbk::encode(text) : text.toUtf8();
     if (m_bom && m_encoding == Encoding::Utf8)
         out.prepend("\xEF\xBB\xBF");
@@ -205,11 +282,32 @@ bool IniFile::save() const
 {
     if (m_path.isEmpty())
         return true;
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (m_unreadable)
         return false;
-    f.write(serialize());
-    return f.commit();
+    if (g_failNextSave) {
+        g_failNextSave = false;
+        return false;
+    }
+    // A new file is readable by its owner only; an existing one keeps its mode.
+    const bool created = OwnerOnly::createFile(m_path);
+    QSaveFile f(m_path);
+    const QByteArray bytes = serialize();
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok && f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        ok = false;
+    }
+    ok = ok && f.commit();
+    if (!ok && created)
+        QFile::remove(m_path);
+    return ok;
 }
 
-bool IniFile::persist() { return save(); }
+bool IniFile::persist()
+{
+    if (m_batchDepth > 0) {
+        m_batchDirty = true;
+        return !m_unreadable;
+    }
+    return save();
+}

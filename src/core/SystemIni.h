@@ -65,10 +65,61 @@ public:
     QString dbUser() const { return readString("Database", "User", "lensora"); }
     // The fixed database password of the original program, kept as a setting.
     QString dbPassword() const { return readString("Database", "Password", "plumtreewalks"); }
+    // How long a statement waits for another workstation's lock, in milliseconds.
+    int dbBusyTimeout() const { return readInteger("Database", "BusyTimeout", 15000); }
 
     // Outside programs: the updater started by the title strip, and the one run after a restore.
     QString updaterCommand() const { return readString("Programs", "Updater", "KelvoUpdate.exe"); }
     QString restoreCommand() const { return readString("Programs", "AfterRestore", "Update.exe"); }
+
+    // Setters of the same keys: inside an IniBatch they are written together, once.
+    bool setVer1(const QString &v) { return writeString("ver", "ver1", v); }
+    bool setAsyd(const QString &v) { return writeString("Asyd", "Asyd", v); }
+    bool setBASE(const QString &v) { return writeString("BASE", "BASE", v); }
+    bool setDbpath1(const QString &v) { return writeString("Dbpth", "Dbpath1", v); }
+    bool setGL_WORK_NET(int v) { return writeInteger("GL_WORK_NET", "GL_WORK_NET", v); }
+    bool setGL_WORK_ZD(int v) { return writeInteger("GL_WORK_ZD", "GL_WORK_ZD", v); }
+    bool setSY_CAll(int v) { return writeInteger("SY_CAll", "SY_CAll", v); }
+    bool setWinTime_ZD(bool v) { return writeBool("WIN", "WinTime_ZD", v); }
+    bool setWinTime_JH(bool v) { return writeBool("WIN", "WinTime_JH", v); }
+    bool setSYD_YY(bool v) { return writeBool("SYD", "SYD_YY", v); }
+    bool setSYD_KF(bool v) { return writeBool("SYD", "SYD_KF", v); }
+    bool setSYD_KFSEE(bool v) { return writeBool("SYD", "SYD_KFSEE", v); }
+    bool setSydPrint(const QString &v) { return writeString("sydPrint", "sydPrint", v); }
+    bool setTitle1(const QString &v) { return writeString("Title1", "Title1", v); }
+    bool setTitle2(const QString &v) { return writeString("Title2", "Title2", v); }
+    bool setLast1(const QString &v) { return writeString("last1", "last1", v); }
+    bool setLast2(const QString &v) { return writeString("last2", "last2", v); }
+    bool setPrint(bool v) { return writeBool("Print", "Print", v); }
+    bool setPrint_count(int v) { return writeInteger("Print_count", "Print_count", v); }
+    bool setPrint_FM(int v) { return writeInteger("Print_FM", "Print_FM", v); }
+    bool setMeMony_box(bool v) { return writeBool("MeMony_box", "MeMony_box", v); }
+    bool setCUS_SHOW(bool v) { return writeBool("CUS_SHOW", "CUS_SHOW", v); }
+    bool setCUS_COM(int v) { return writeInteger("CUS_COM", "CUS_COM", v); }
+    bool setCUS_PORT(const QString &v) { return writeString("CUS_PORT", "CUS_PORT", v); }
+    bool setEMPBIRTH(int v) { return writeInteger("EMPBIRTH", "EMPBIRTH", v); }
+    bool setEMPREASH(int v) { return writeInteger("EMPREASH", "EMPREASH", v); }
+    bool setKCYXQ(int v) { return writeInteger("KCYXQ", "KCYXQ", v); }
+    bool setBrithday(int v) { return writeInteger("Brithday", "Brithday", v); }
+    bool setYGJLDSX(bool v) { return writeBool("YGJLDSX", "YGJLDSX", v); }
+    bool setSymx(bool v) { return writeBool("Symx", "Symx", v); }
+    bool setBXSTZXM(bool v) { return writeBool("BXSTZXM", "BXSTZXM", v); }
+    bool setFontcheck(bool v) { return writeBool("Fontcheck", "Fontcheck", v); }
+    bool setFontcheck1(bool v) { return writeBool("Fontcheck1", "Fontcheck1", v); }
+    bool setFont(int v) { return writeInteger("Font", "Font", v); }
+    bool setFont1(int v) { return writeInteger("Font1", "Font1", v); }
+    bool setFfkfsmx_Title(const QString &v) { return writeString("Ffkfsmx_Title", "Ffkfsmx_Title", v); }
+    bool setDbDriver(const QString &v) { return writeString("Database", "Driver", v); }
+    bool setDbHost(const QString &v) { return writeString("Database", "Host", v); }
+    bool setDbPort(int v) { return writeInteger("Database", "Port", v); }
+    bool setDbName(const QString &v) { return writeString("Database", "Name", v); }
+    bool setDbUser(const QString &v) { return writeString("Database", "User", v); }
+    bool setDbPassword(const QString &v) { return writeString("Database", "Password", v); }
+    bool setUpdaterCommand(const QString &v) { return writeString("Programs", "Updater", v); }
+    bool setRestoreCommand(const QString &v) { return writeString("Programs", "AfterRestore", v); }
+    bool setZDY(int n, const QString &v) { return writeString(key("ZDY", n), key("ZDY", n), v); }
+    bool setXFXMZDY(int n, const QString &v) { return writeString("XFXMZDY", key("XFXMZDY", n), v); }
+    bool setBarwith1(int v) { return writeInteger("Barwith1", "Barwith1", v); }
 
 private:
     static QString key(const char *base, int n) { return QLatin1String(base) + QString::number(n); }

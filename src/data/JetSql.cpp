@@ -1368,4 +1368,88 @@ void clearCache() { g_cache.clear(); }
 
 int cacheSize() { return int(g_cache.size()); }
 
+namespace {
+// Where the literal that opens at s[i] ends (the index after its closing mark); the end
+// of the text when it is not closed. -1 when s[i] opens no literal.
+int literalEnd(const QString &s, int i)
+{
+    const QChar c = s[i];
+    const int n = int(s.size());
+    if (c == u'\'' || c == u'"') {
+        int j = i + 1;
+        while (j < n) {
+            if (s[j] == c) {
+                if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }
+                return j + 1;
+            }
+            ++j;
+        }
+        return n;
+    }
+    QChar close;
+    if (c == u'[')
+        close = u']';
+    else if (c == u'`')
+        close = u'`';
+    else if (c == u'#')
+        close = u'#';
+    else
+        return -1;
+    const int j = int(s.indexOf(close, i + 1));
+    return j < 0 ? n : j + 1;
+}
+} // namespace
+
+QStringList splitScript(const QString &script, QChar separator)
+{
+    QStringList out;
+    QString piece;
+    const int n = int(script.size());
+    for (int i = 0; i < n;) {
+        const QChar c = script[i];
+        if (c == separator) {
+            if (!piece.trimmed().isEmpty())
+                out << piece.trimmed();
+            piece.clear();
+            ++i;
+            continue;
+        }
+        const int end = literalEnd(script, i);
+        if (end > i) {
+            piece += script.mid(i, end - i);
+            i = end;
+        } else {
+            piece += c;
+            ++i;
+        }
+    }
+    if (!piece.trimmed().isEmpty())
+        out << piece.trimmed();
+    return out;
+}
+
+QString withoutLiterals(const QString &sql)
+{
+    QString out;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        const int end = literalEnd(sql, i);
+        if (end > i && (c == u'\'' || c == u'"')) {
+            out += c + QStringLiteral("?") + c;
+            i = end;
+        } else if (end > i && c == u'#') {
+            out += QStringLiteral("#?#");
+            i = end;
+        } else if (end > i) {
+            out += sql.mid(i, end - i);   // a bracketed name
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace JetSql

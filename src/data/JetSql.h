@@ -34,6 +34,15 @@ const Translation &translateCached(const QString &jet);
 void clearCache();
 int cacheSize();
 
+// Splits a script into its statements at every separator that stands outside a literal
+// ('text', "text", [name], `name`, #date#), so a quoted value may hold the separator.
+// Pieces are trimmed; blank pieces are dropped.
+QStringList splitScript(const QString &script, QChar separator = QLatin1Char('~'));
+
+// A statement for the error log: the text with every quoted value and date literal
+// replaced by '?' and #?#, so no customer value is kept; names and keywords stay.
+QString withoutLiterals(const QString &sql);
+
 // Registers the Jet functions (now, date, time, iif, DateAdd, DateDiff, DateValue, year, month,
 // day, hour, minute, second, weekday, left, right, mid, len, trim, ltrim, rtrim, ucase, lcase,
 // instr, format, cstr, cint, clng, cdbl, ccur, cdate, val, nz, int, fix, abs, round, sgn, isnull,

@@ -6,6 +6,9 @@
 #include "data/Schema.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,6 +112,15 @@ QList<Query *> TFdm::sharedQueries() const
             ADOQcxfx2, ADOQcxfx3, ADOQcxfx4, ADOQcpxm, ADOQjldw};
 }
 
+// A new file readable by its owner only (the shop's customers are in it).
+void TFdm::createOwnerOnly(const QString &path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        f.close();
+    ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
+}
+
 QString TFdm::databasePath() const { return ProgramFolder + QStringLiteral("database/LNSDB.dat"); }
 
 QSqlDatabase TFdm::database() const { return QSqlDatabase::database(m_connectionName, false); }
@@ -132,15 +144,23 @@ bool TFdm::OpenConnection()
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
                           ? QSqlDatabase::database(m_connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    if (!QDir().mkpath(ProgramFolder + QStringLiteral("database"))) {
-        m_openError = QStringLiteral("无法创建数据库目录：%1database").arg(ProgramFolder);
+    const QString path = databasePath();
+    const QString folder = ProgramFolder + QStringLiteral("database");
+    if (!QDir().mkpath(folder)) {
+        m_openError = QStringLiteral("无法创建数据库文件夹 %1，请检查该位置是否可写。").arg(folder);
         return false;
     }
-    db.setDatabaseName(databasePath());
+    const bool isNew = !QFileInfo::exists(path);
+    if (!checkDatabaseFile(path, folder))
+        return false;
+    if (isNew)
+        createOwnerOnly(path);
+    db.setDatabaseName(path);
     // A second workstation waits for a lock instead of failing at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Config->dbBusyTimeout()));
     if (!db.open()) {
-        m_openError = db.lastError().text();
+        m_openError = QStringLiteral("无法打开数据库文件 %1。").arg(path);
+        m_openErrorDetail = db.lastError().text();
         return false;
     }
     try {
@@ -156,14 +176,98 @@ bool TFdm::OpenConnection()
                 throw DbError::fromSql(q.lastError(), QString());
             q.finish();
         }
+        if (!confirmForeignDatabase(db, path)) {
+            db.close();
+            return false;
+        }
         Schema::upgrade(db);
     } catch (const DbError &e) {
-        m_openError = e.message();
+        m_openError = openErrorText(e, path);
+        m_openErrorDetail = e.message();
         db.close();
         return false;
     }
     m_txDepth = 0;
     return true;
+}
+
+QString TFdm::openErrorText(const DbError &e, const QString &path)
+{
+    switch (e.kind()) {
+    case DbError::Kind::Damaged:
+        return QStringLiteral("数据库文件 %1 已损坏，不是有效的数据库。请从备份恢复；程序不会改动这个文件。").arg(path);
+    case DbError::Kind::Locked:
+        return QStringLiteral("数据库文件 %1 正被其他程序占用，请关闭该程序后重试。").arg(path);
+    case DbError::Kind::ReadOnly:
+        return QStringLiteral("数据库文件 %1 是只读的，无法写入。请检查文件和文件夹的权限。").arg(path);
+    default:
+        return QStringLiteral("无法打开数据库文件 %1：%2").arg(path, e.userText());
+    }
+}
+
+bool TFdm::checkDatabaseFile(const QString &path, const QString &folder)
+{
+    const QFileInfo info(path);
+    if (info.exists() && info.isDir()) {
+        m_openError = QStringLiteral("数据库文件 %1 是一个文件夹，不是数据库文件。").arg(path);
+        return false;
+    }
+    // Write bits, not access(): a file or folder marked read-only stays untouched even for
+    // a user (root) whom the system would let write anyway.
+    const auto writable = [](const QFileInfo &i) { return bool(i.permissions() & QFileDevice::WriteOwner); };
+    if (!writable(QFileInfo(folder)) || !QFileInfo(folder).isWritable()) {
+        m_openError = QStringLiteral("数据库文件夹 %1 是只读的，无法保存数据。请检查该文件夹的权限。").arg(folder);
+        return false;
+    }
+    if (!info.exists())
+        return true;
+    if (!writable(info) || !info.isWritable()) {
+        m_openError = QStringLiteral("数据库文件 %1 是只读的，无法写入。请检查文件的权限。").arg(path);
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_openError = QStringLiteral("无法读取数据库文件 %1。请检查文件的权限。").arg(path);
+        return false;
+    }
+    const QByteArray head = f.read(16);
+    f.close();
+    if (head.isEmpty()) {
+        // An empty file holds nothing to lose, but it is not this program's: ask first.
+        if (!Ui::instance().ask(QStringLiteral("数据库文件 %1 是空文件。要在其中建立新的店铺数据吗？").arg(path))) {
+            m_openError = QStringLiteral("数据库文件 %1 是空文件，没有建立新的店铺数据。").arg(path);
+            return false;
+        }
+        return true;
+    }
+    if (head != QByteArray("SQLite format 3\0", 16)) {
+        m_openError = QStringLiteral("数据库文件 %1 已损坏，不是有效的数据库。请从备份恢复；程序不会改动这个文件。").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool TFdm::confirmForeignDatabase(QSqlDatabase &db, const QString &path)
+{
+    // A database with tables but neither this program's version row table nor a schema
+    // version belongs to another program: ask before adding a shop's tables to it.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        throw DbError::fromSql(q.lastError(), QStringLiteral("PRAGMA user_version"));
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (!q.exec(QStringLiteral("SELECT count(*), sum(lower(name) = 'ver') FROM sqlite_master WHERE type = 'table'"))
+        || !q.next())
+        throw DbError::fromSql(q.lastError(), QStringLiteral("sqlite_master"));
+    const int tables = q.value(0).toInt();
+    const bool hasVer = q.value(1).toInt() > 0;
+    q.finish();
+    if (version != 0 || tables == 0 || hasVer)
+        return true;
+    if (Ui::instance().ask(QStringLiteral("数据库文件 %1 不是本程序的数据库。要在其中建立新的店铺数据吗？").arg(path)))
+        return true;
+    m_openError = QStringLiteral("数据库文件 %1 不是本程序的数据库，没有建立新的店铺数据。").arg(path);
+    return false;
 }
 
 void TFdm::CloseConnection()
@@ -373,12 +477,9 @@ bool TFdm::ExecScript(const QString &script)
 {
     try {
         DbTransaction tx(this);
-        const QStringList pieces = script.split(QLatin1Char('~'));
-        for (const QString &piece : pieces) {
-            const QString stmt = piece.trimmed();
-            if (!stmt.isEmpty())
-                execute(stmt);
-        }
+        // A "~" inside a quoted value belongs to the value.
+        for (const QString &stmt : JetSql::splitScript(script))
+            execute(stmt);
         tx.commit();
         return true;
     } catch (const DbError &) {

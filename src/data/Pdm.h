@@ -38,7 +38,9 @@ public:
     // Opens the connection (again); false with the reason in openError() on failure.
     bool OpenConnection();
     void CloseConnection();
+    // Why opening failed, in Chinese, naming the file; the driver's own text apart.
     QString openError() const { return m_openError; }
+    QString openErrorDetail() const { return m_openErrorDetail; }
 
     // Shared queries and their data sources.
     Query *ADOQpub, *ADOQdh, *ADOQpub1, *ADOQpub2, *ADOQpub3, *ADOQpub4;
@@ -104,9 +106,14 @@ public:
 
 private:
     Query *makeQuery(const char *name, QueryModel **source = nullptr);
+    bool checkDatabaseFile(const QString &path, const QString &folder);
+    bool confirmForeignDatabase(QSqlDatabase &db, const QString &path);
+    static QString openErrorText(const DbError &e, const QString &path);
+    static void createOwnerOnly(const QString &path);
 
     QString m_connectionName;
     QString m_openError;
+    QString m_openErrorDetail;
     int m_txDepth = 0;
 };
 

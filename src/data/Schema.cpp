@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/DbError.h"
+#include "data/ItemSearch.h"
 #include "data/Numbering.h"
 
 #include <QSet>
@@ -497,7 +498,14 @@ const Migration kMigrations[] = {
                    SerialIndexSql(QStringLiteral("Emp_jbzl"), QStringLiteral("Empid")),
                    SerialIndexSql(QStringLiteral("Emp_jbzl"), QStringLiteral("EmpCard"))});
      }},
-    // Append further steps here: {3, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
+    // 3: the item search index (kept by triggers on xfxm) and the serial indexes of the
+    //    item and unit codes.
+    {3, [](QSqlDatabase &db) {
+         ItemSearch::createIndex(db);
+         exec(db, {SerialIndexSql(QStringLiteral("xfxm"), QStringLiteral("Xmbm")),
+                   SerialIndexSql(QStringLiteral("jldw"), QStringLiteral("dwcode"))});
+     }},
+    // Append further steps here: {4, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 
 // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back and throws DbError on failure.

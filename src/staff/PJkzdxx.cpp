@@ -66,7 +66,8 @@ void TFJkzdxx::FormShow() { OpenList(); }
 void TFJkzdxx::OpenList(const QString &locateName)
 {
     m_dm->OpenQuery(m_dm->ADOQjldw,
-                    QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(m_dm->Session.dictKind),
+                    QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(m_dm->Session.dictKind)
+                        + QStringLiteral(" order by ZD_Code"),
                     locateName, QStringLiteral("ZD_name"));
 }
 

@@ -78,6 +78,7 @@ void TFjkzdxxsz::RzBitBtn1Click()
     } catch (const DbError &) {
         m_dm->Inform(QStringLiteral("保存失败！"));
     }
-    m_dm->OpenQuery(m_dm->ADOQjldw, QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(kind),
+    m_dm->OpenQuery(m_dm->ADOQjldw, QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(kind)
+                        + QStringLiteral(" order by ZD_Code"),
                     RzEdit1->text().trimmed(), QStringLiteral("ZD_name"));
 }

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
@@ -40,8 +41,6 @@ static FormRegistrar registerStaffList(QStringLiteral("RzBmpButton21"), [](TFdm 
 });
 
 namespace {
-
-QString quotedPos(TFdm *dm) { return TFdm::Quoted(dm->Session.posCode); }
 
 // Icons of the tree: 0 root, 1 a position created here, 3 a delivered one; 2 selected.
 QIcon nodeIcon(int index)
@@ -100,7 +99,7 @@ TFygzl::TFygzl(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
         DBGridColumn(QStringLiteral("ygphone"), QStringLiteral("手机")).withWidth(100),
         DBGridColumn(QStringLiteral("ygtel"), QStringLiteral("固定电话")).withWidth(90),
         DBGridColumn(QStringLiteral("ygks"), QStringLiteral("所在科室")).withWidth(70),
-        DBGridColumn(QStringLiteral("ygzw"), QStringLiteral("职务")).withWidth(100),
+        DBGridColumn(QStringLiteral("zwmc"), QStringLiteral("职务")).withWidth(100),
         DBGridColumn(QStringLiteral("dqzt"), QStringLiteral("当前状态")).withWidth(60),
         DBGridColumn(QStringLiteral("ygbz"), QStringLiteral("备注")).withWidth(120),
         DBGridColumn(QStringLiteral("zjr"), QStringLiteral("增加人")).withWidth(60),
@@ -170,7 +169,7 @@ TFygzl::TFygzl(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(RzBitBtn4, &QPushButton::clicked, this, &TFygzl::RzBitBtn4Click);
     connect(DBGridEh1, &DBGrid::rowDoubleClicked, this, &TFygzl::RzBitBtn4Click);
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFygzl::RzBitBtn5Click);
-    // 导出: the list as tab-separated text that a spreadsheet opens.
+    // 导出: the list as a workbook.
     connect(RzBitBtn7, &QPushButton::clicked, this, [this] { ExportGrid(DBGridEh1, 0); });
     connect(RzBitBtn6, &QPushButton::clicked, this, [this] { PrintGrid(DBGridEh1, QStringLiteral("员工资料")); });
     connect(RzBitBtn8, &QPushButton::clicked, this, &QDialog::reject);
@@ -202,23 +201,32 @@ void TFygzl::LoadTree()
     RzTreeView1->clear();
     QTreeWidgetItem *root = AddNode(nullptr, QLatin1String(StaffOps::RootCode), QStringLiteral("员工职务级别"),
                                     QStringLiteral("0"), -1);
-    AddChildren(root);
+    QSet<QString> shown{QString::fromLatin1(StaffOps::RootCode).toLower()};
+    AddChildren(root, shown);
     RzTreeView1->expandAll();
     m_loading = false;
 }
 
-void TFygzl::AddChildren(QTreeWidgetItem *parent)
+// Each position is shown once: a row that names itself or a position above it as its
+// parent (codes compare without case) is not followed again, so a damaged tree still
+// shows everything else.
+void TFygzl::AddChildren(QTreeWidgetItem *parent, QSet<QString> &shown)
 {
     Query q(m_dm, QStringLiteral("treeQuery"));
     q.setSQL(QStringLiteral("select * from Zwjb where parent=") + TFdm::Quoted(parent->data(0, CodeRole).toString()));
     q.Open();
+    QList<QTreeWidgetItem *> added;
     for (q.First(); !q.Eof(); q.Next()) {
-        QTreeWidgetItem *item = AddNode(parent, q.FieldByName(QStringLiteral("kinid")).asString().trimmed(),
-                                        q.FieldByName(QStringLiteral("kindname")).asString().trimmed(),
-                                        q.FieldByName(QStringLiteral("sign")).asString().trimmed(),
-                                        q.FieldByName(QStringLiteral("leve")).asInteger());
-        AddChildren(item);
+        const QString code = q.FieldByName(QStringLiteral("kinid")).asString().trimmed();
+        if (shown.contains(code.toLower()))
+            continue;
+        shown.insert(code.toLower());
+        added << AddNode(parent, code, q.FieldByName(QStringLiteral("kindname")).asString().trimmed(),
+                         q.FieldByName(QStringLiteral("sign")).asString().trimmed(),
+                         q.FieldByName(QStringLiteral("leve")).asInteger());
     }
+    for (QTreeWidgetItem *item : added)
+        AddChildren(item, shown);
 }
 
 QTreeWidgetItem *TFygzl::findNode(const QString &code) const
@@ -263,14 +271,14 @@ void TFygzl::RzTreeView1Change()
     if (!s || m_loading)
         return;
     if (!s->parent()) {
-        m_dm->OpenQuery(m_dm->ADOQcxfx,
-                        QStringLiteral("select * from ygzl where yg_syd=") + quotedPos(m_dm) + QStringLiteral(" order by zjsj"));
+        m_dm->OpenQuery(m_dm->ADOQcxfx, StaffOps::staffListSql(m_dm, QString(), QStringLiteral("zjsj")));
     } else {
         const QString code = s->data(0, CodeRole).toString();
-        m_dm->OpenQuery(m_dm->ADOQcxfx, QStringLiteral("select * from ygzl  where yg_syd=") + quotedPos(m_dm)
-                                            + QStringLiteral(" and ( ygzw like ")
-                                            + TFdm::Quoted(QLatin1Char('%') + code + QLatin1Char('%'))
-                                            + QStringLiteral(") order by zjsj"));
+        m_dm->OpenQuery(m_dm->ADOQcxfx,
+                        StaffOps::staffListSql(m_dm,
+                                               QStringLiteral("ygzw like ") + TFdm::Quoted(StaffOps::containsPattern(code))
+                                                   + QStringLiteral(" escape '\\'"),
+                                               QStringLiteral("zjsj")));
     }
 }
 
@@ -391,12 +399,13 @@ void TFygzl::RzBitBtn2Click()
 
 // ---- staff -----------------------------------------------------------------------
 
+// "%" and "_" typed by the operator are searched for as they are, not as wildcards.
 void TFygzl::RzEdit1Change()
 {
-    const QString p = TFdm::Quoted(QLatin1Char('%') + RzEdit1->text() + QLatin1Char('%'));
-    m_dm->OpenQuery(m_dm->ADOQcxfx, QStringLiteral("select * from ygzl where yg_syd=") + quotedPos(m_dm)
-                                        + QStringLiteral(" and (yggh like ") + p + QStringLiteral(" or ygxm like ") + p
-                                        + QStringLiteral(" or ygjp like ") + p + QStringLiteral(")"));
+    const QString p = TFdm::Quoted(StaffOps::containsPattern(RzEdit1->text())) + QStringLiteral(" escape '\\'");
+    m_dm->OpenQuery(m_dm->ADOQcxfx, StaffOps::staffListSql(m_dm, QStringLiteral("yggh like ") + p
+                                                                 + QStringLiteral(" or ygxm like ") + p
+                                                                 + QStringLiteral(" or ygjp like ") + p));
 }
 
 void TFygzl::OpenEditor(bool adding)
@@ -442,7 +451,7 @@ void TFygzl::RzBitBtn5Click()
         return;
     try {
         StaffOps::deleteStaff(m_dm, list->FieldByName(QStringLiteral("yggh")).asString());
-        m_dm->OpenQuery(list, QStringLiteral("select * from ygzl where yg_syd=") + quotedPos(m_dm));
+        m_dm->OpenQuery(list, StaffOps::staffListSql(m_dm));
     } catch (const DbError &) {
         m_dm->Inform(QStringLiteral("删除失败！"));
     }

@@ -3,6 +3,7 @@
 // workstation's point of sale (ADOQcxfx) on the right, and the buttons that maintain
 // both. Closing it raises the session's staff-lists-outdated flag.
 #include <QDialog>
+#include <QSet>
 
 class TFdm;
 class QAction;
@@ -49,7 +50,7 @@ protected:
 private:
     void FormShow();
     void LoadTree();
-    void AddChildren(QTreeWidgetItem *parent);
+    void AddChildren(QTreeWidgetItem *parent, QSet<QString> &shown);
     QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, const QString &code, const QString &name,
                              const QString &sign, int depth);
     void RzEdit1Change();

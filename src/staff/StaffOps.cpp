@@ -1,5 +1,6 @@
 #include "staff/StaffOps.h"
 
+#include "data/Numbering.h"
 #include "data/Pdm.h"
 
 namespace StaffOps {
@@ -54,26 +55,63 @@ bool positionHoldsStaff(TFdm *dm, const QString &code)
     return dm->HasRows(QStringLiteral("select * from ygzl where ygzw=") + TFdm::Quoted(code));
 }
 
-QString newPositionCode(TFdm *dm, const QString &parentCode)
+QString newPositionCode(TFdm *dm, const QString &parentCode, int offset)
 {
     dm->HasRows(QStringLiteral("select max(id)as bh from Zwjb"));
-    const qint64 max = dm->ADOQpub->FieldByName(QStringLiteral("bh")).asLargeInt();
+    const qint64 max = dm->ADOQpub->FieldByName(QStringLiteral("bh")).asLargeInt() + offset;
     return QStringLiteral("%1").arg(max, 4, 10, QLatin1Char('0')) + parentCode.trimmed();
 }
 
 QString addPosition(TFdm *dm, const QString &parentCode, int depth, const QString &name)
 {
-    QString code;
-    try {
-        code = newPositionCode(dm, parentCode);
-    } catch (const DbError &) {
-        return QString();
+    const int attempts = 20;
+    for (int i = 0; i < attempts; ++i) {
+        try {
+            // The code is read and used under the same write lock, so another workstation
+            // cannot draw it in between; a code that still collides is tried one higher.
+            DbTransaction tx(dm);
+            const QString code = newPositionCode(dm, parentCode, i);
+            dm->execute(QStringLiteral("insert into Zwjb(kindname,kinid,Parent,sign,leve) values(:name,:code,:parent,'1',:leve)"),
+                        {{QStringLiteral("name"), name},
+                         {QStringLiteral("code"), code},
+                         {QStringLiteral("parent"), parentCode},
+                         {QStringLiteral("leve"), depth}});
+            tx.commit();
+            return code;
+        } catch (const DbError &e) {
+            if (!e.isUniqueViolation())
+                return QString();
+        }
     }
-    const QString sql = QStringLiteral("insert into Zwjb(kindname,kinid,Parent,sign,leve) values(") + TFdm::Quoted(name)
-                        + QLatin1Char(',') + TFdm::Quoted(code) + QLatin1Char(',') + TFdm::Quoted(parentCode)
-                        + QLatin1Char(',') + TFdm::Quoted(QStringLiteral("1")) + QLatin1Char(',')
-                        + QString::number(depth) + QLatin1Char(')');
-    return dm->ExecSql(dm->ADOQpub, sql) ? code : QString();
+    return QString();
+}
+
+QString nextStaffCode(TFdm *dm)
+{
+    const QString staff = dm->NextCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QStringLiteral("000"), QString());
+    const QString login = NextSerial(dm, QStringLiteral("user_bh"), QStringLiteral("users"), QStringLiteral("000"), QString());
+    return login.toLongLong() > staff.toLongLong() ? login : staff;
+}
+
+QString staffListSql(TFdm *dm, const QString &filter, const QString &order)
+{
+    QString sql = QStringLiteral("select ygzl.*,(select max(kindname) from Zwjb where Zwjb.kinid=ygzl.ygzw) as zwmc "
+                                 "from ygzl where yg_syd=")
+                  + TFdm::Quoted(dm->Session.posCode);
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" and (") + filter + QLatin1Char(')');
+    if (!order.isEmpty())
+        sql += QStringLiteral(" order by ") + order;
+    return sql;
+}
+
+QString containsPattern(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+        .replace(QLatin1String("%"), QLatin1String("\\%"))
+        .replace(QLatin1String("_"), QLatin1String("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
 }
 
 bool renamePosition(TFdm *dm, const QString &code, const QString &name)

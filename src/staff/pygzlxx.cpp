@@ -2,13 +2,13 @@
 
 #include "core/Ui.h"
 #include "data/Pdm.h"
+#include "widgets/DateEdit.h"
 #include "widgets/FillList.h"
 #include "staff/PJkzdxx.h"
 #include "staff/StaffOps.h"
 #include "util/Pinyin.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,11 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-// The birth date box shows nothing while it holds this date.
-const QDate kNoDate(1900, 1, 1);
-} // namespace
 
 TFygzlxx::TFygzlxx(TFdm *dm, bool adding, QWidget *parent) : QDialog(parent), m_dm(dm), m_adding(adding)
 {
@@ -53,14 +48,10 @@ TFygzlxx::TFygzlxx(TFdm *dm, bool adding, QWidget *parent) : QDialog(parent), m_
     RzEdit1 = edit("RzEdit1");
     RzEdit2 = edit("RzEdit2");
     RzComboBox1 = combo("RzComboBox1");
-    RzDateTimeEdit1 = new QDateEdit(this);
+    RzDateTimeEdit1 = new DateEdit(this);
     RzDateTimeEdit1->setObjectName(QStringLiteral("RzDateTimeEdit1"));
-    RzDateTimeEdit1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    RzDateTimeEdit1->setCalendarPopup(true);
     RzDateTimeEdit1->setMinimumWidth(170);
-    RzDateTimeEdit1->setMinimumDate(kNoDate);
-    RzDateTimeEdit1->setSpecialValueText(QStringLiteral(" "));
-    RzDateTimeEdit1->setDate(kNoDate);
+    RzDateTimeEdit1->setYearsBack(30);   // a birth date: the calendar opens 30 years back
     RzComboBox2 = combo("RzComboBox2");
     RzEdit3 = edit("RzEdit3");
     RzEdit4 = edit("RzEdit4");
@@ -117,18 +108,15 @@ TFygzlxx::TFygzlxx(TFdm *dm, bool adding, QWidget *parent) : QDialog(parent), m_
     FormCreate();
 }
 
-QDate TFygzlxx::birthDate() const
-{
-    const QDate d = RzDateTimeEdit1->date();
-    return d == kNoDate ? QDate() : d;
-}
+QDate TFygzlxx::birthDate() const { return RzDateTimeEdit1->date(); }
 
-void TFygzlxx::setBirthDate(const QDate &date) { RzDateTimeEdit1->setDate(date.isValid() ? date : kNoDate); }
+void TFygzlxx::setBirthDate(const QDate &date) { RzDateTimeEdit1->setDate(date); }
 
 void TFygzlxx::FillEducation()
 {
     const QString current = RzComboBox3->currentText();
-    FillList(m_dm, RzComboBox3, QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(QStringLiteral("YGZLXL")),
+    FillList(m_dm, RzComboBox3, QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(QStringLiteral("YGZLXL"))
+                       + QStringLiteral(" order by ZD_Code"),
                    QStringLiteral("ZD_name"), QStringLiteral("ZD_Code"));
     RzComboBox3->setCurrentIndex(RzComboBox3->findText(current));
 }
@@ -154,7 +142,7 @@ void TFygzlxx::FormCreate()
 
     RzEdit1->setEnabled(m_adding);
     if (m_adding)
-        RzEdit1->setText(m_dm->NextCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QStringLiteral("000"), QString()));
+        RzEdit1->setText(StaffOps::nextStaffCode(m_dm));
     else
         LoadRow();
 }
@@ -205,11 +193,6 @@ bool TFygzlxx::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
             }
-        }
-        // Delete empties the birth date box.
-        if (watched == RzDateTimeEdit1 && (key == Qt::Key_Delete)) {
-            setBirthDate(QDate());
-            return true;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -280,16 +263,14 @@ void TFygzlxx::RzBitBtn1Click()
         return;
     }
 
-    m_dm->OpenQuery(m_dm->ADOQcxfx,
-                    QStringLiteral("select * from ygzl where yg_syd=") + TFdm::Quoted(m_dm->Session.posCode)
-                        + QStringLiteral(" order by zjsj"),
-                    code, QStringLiteral("yggh"));
+    m_dm->OpenQuery(m_dm->ADOQcxfx, StaffOps::staffListSql(m_dm, QString(), QStringLiteral("zjsj")), code,
+                    QStringLiteral("yggh"));
     if (!m_adding) {
         accept();
         return;
     }
     // Position, sex, education, state and birth date stay for the next entry.
-    RzEdit1->setText(m_dm->NextCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QStringLiteral("000"), QString()));
+    RzEdit1->setText(StaffOps::nextStaffCode(m_dm));
     RzEdit2->clear();
     RzEdit3->clear();
     RzEdit4->clear();

@@ -2,13 +2,13 @@
 // Staff editor "员工资料信息". Add mode (code box enabled) stays open for further
 // entries and keeps position, sex, education, state and birth date; edit mode (code
 // box disabled) loads the current row of the staff list (ADOQcxfx) and closes after
-// saving. The birth date box is empty while it holds its minimum date.
+// saving. An empty birth date box is no birth date.
 #include <QDialog>
 #include <QStringList>
 
 class TFdm;
 class QComboBox;
-class QDateEdit;
+class DateEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -26,7 +26,7 @@ public:
     QLineEdit *RzEdit1;           // 工号
     QLineEdit *RzEdit2;           // 姓名
     QComboBox *RzComboBox1;       // 职务
-    QDateEdit *RzDateTimeEdit1;   // 出生日期
+    DateEdit *RzDateTimeEdit1;    // 出生日期
     QComboBox *RzComboBox2;       // 性别
     QLineEdit *RzEdit3;           // 联系地址
     QLineEdit *RzEdit4;           // 手机

@@ -1,5 +1,6 @@
 #include "widgets/GridLayout.h"
 #include "core/IniFile.h"
+#include "core/OwnerOnly.h"
 #include "widgets/DBGrid.h"
 #include "data/Pdm.h"
 
@@ -65,11 +66,13 @@ bool SaveGridLayout(DBGrid *grid, const QString &folder)
         ini.writeString(section, columnKey(v),
                         QStringLiteral("%1,%2,%3").arg(cols.at(logical).key()).arg(hh->sectionSize(logical)).arg(sort));
     }
+    // A new GRID.ini is readable by its owner only; an existing one keeps its mode.
+    const bool created = OwnerOnly::createFile(path);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(ini.serialize());
-    return out.commit();
+    const bool ok = out.open(QIODevice::WriteOnly) && out.write(ini.serialize()) >= 0 && out.commit();
+    if (!ok && created)
+        QFile::remove(path);
+    return ok;
 }
 
 void RestoreGridLayout(DBGrid *grid, const QString &folder)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -163,24 +164,35 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("cylinderMin");
-        QTest::addColumn<bool>("lastInsertFails");
-        QTest::newRow("step not a number") << "abc" << "-5.00" << false;
-        QTest::newRow("cylinder minimum not a number") << "0.25" << "x" << false;
-        QTest::newRow("last insert fails") << "0.25" << "-5.00" << true;
+        QTest::addColumn<QString>("failingCode");   // the xtcs insert that fails
+        QTest::addColumn<bool>("iniFails");         // System.ini cannot be written
+        QTest::newRow("step not a number") << "abc" << "-5.00" << "" << false;
+        QTest::newRow("cylinder minimum not a number") << "0.25" << "x" << "" << false;
+        for (const char *code : {"JZYSJE", "HYJFBZ", "YGDGL", "HYJFINS", "SFJZ_JIFD"})
+            QTest::newRow(qPrintable(QStringLiteral("insert %1 fails").arg(QLatin1String(code))))
+                << "0.25" << "-5.00" << QString::fromLatin1(code) << false;
+        QTest::newRow("System.ini cannot be written") << "0.25" << "-5.00" << "" << true;
     }
     void failedSaveLeavesEverythingAsItWas()
     {
         QFETCH(QString, step);
         QFETCH(QString, cylinderMin);
-        QFETCH(bool, lastInsertFails);
+        QFETCH(QString, failingCode);
+        QFETCH(bool, iniFails);
         TestEnv env;
         seedParameters(env);
         env.dm->Config->writeString(QStringLiteral("Title1"), QStringLiteral("Title1"), QStringLiteral("旧标题"));
-        if (lastInsertFails) {
+        if (!failingCode.isEmpty()) {
             QSqlQuery q(env.dm->database());
-            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON xtcs WHEN NEW.code='SFJZ_JIFD' "
-                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON xtcs WHEN NEW.code='%1' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(failingCode)));
         }
+        if (iniFails)
+            IniFile::failNextSave();
+        QFile file(env.folder() + QStringLiteral("System.ini"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray iniBefore = file.readAll();
+        file.close();
         const auto before = parameterRows(env);
         TFxtcssz form(env.dm.get());
         form.show();
@@ -196,6 +208,11 @@ private slots:
         QVERIFY(form.isVisible());
         QCOMPARE(parameterRows(env), before);
         QCOMPARE(ini(env, "Title1", "Title1"), QStringLiteral("旧标题"));
+        // The file is wholly as it was, and nothing was left beside it.
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), iniBefore);
+        file.close();
+        QCOMPARE(QDir(env.folder()).entryList(QDir::Files).filter(QStringLiteral("System")), QStringList{"System.ini"});
         QCOMPARE(env.dm->transactionDepth(), 0);
         QCOMPARE(env.ui.waitDepth, 0);
     }

@@ -2,7 +2,9 @@
 #include "core/SystemIni.h"
 #include "util/Gbk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +17,9 @@ private slots:
     void sectionsAndKeysIgnoreCase();
     void booleansAreOneAndZero();
     void writeKeepsOtherLinesAndComments();
+    void unchangedLinesKeepTheirBytes();
+    void unreadableFileIsNeverWrittenOver();
+    void batchWritesOnceOrNotAtAll();
 };
 
 namespace {
@@ -129,6 +134,61 @@ void TestConfig::writeKeepsOtherLinesAndComments()
     ini.writeString("BASE", "extra", "x");
     QCOMPARE(readAll(path),
              QByteArray("; shop settings\r\n[BASE]\r\nBASE=003\r\nextra=x\r\n\r\n[CUS_PORT]\r\nCUS_PORT=9600\r\n"));
+}
+
+void TestConfig::unchangedLinesKeepTheirBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.ini");
+    // An odd section header and no line break at the end.
+    writeAll(path, "[ Asyd ]  \r\nAsyd=001\r\n[BASE]\r\nBASE=002");
+    SystemIni ini(path);
+    QVERIFY(ini.setBASE("003"));
+    QCOMPARE(readAll(path), QByteArray("[ Asyd ]  \r\nAsyd=001\r\n[BASE]\r\nBASE=003"));
+}
+
+void TestConfig::unreadableFileIsNeverWrittenOver()
+{
+    // A System.ini that cannot be read (here: a folder of that name) is left alone.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.ini");
+    QVERIFY(QDir().mkpath(path + "/inside"));
+    SystemIni ini(path);
+    QVERIFY(ini.unreadable());
+    QCOMPARE(ini.Asyd(), QString("000"));
+    QVERIFY(!ini.setAsyd("009"));
+    IniBatch batch(ini);
+    ini.setBASE("004");
+    QVERIFY(!batch.prepare());
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(QFileInfo::exists(path + "/inside"));
+}
+
+void TestConfig::batchWritesOnceOrNotAtAll()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.ini");
+    writeAll(path, "[BASE]\r\nBASE=002\r\n");
+    SystemIni ini(path);
+    {
+        IniBatch batch(ini);
+        ini.setBASE("005");
+        ini.setAsyd("007");
+        QCOMPARE(readAll(path), QByteArray("[BASE]\r\nBASE=002\r\n"));   // nothing yet
+        QVERIFY(batch.prepare());
+        QCOMPARE(readAll(path), QByteArray("[BASE]\r\nBASE=002\r\n"));   // still the old file
+        QVERIFY(batch.commit());
+    }
+    QCOMPARE(readAll(path), QByteArray("[BASE]\r\nBASE=005\r\n[Asyd]\r\nAsyd=007\r\n"));
+    {
+        IniBatch batch(ini);
+        ini.setBASE("006");
+        QVERIFY(batch.prepare());
+        // Abandoned (the database transaction failed): file and values as before.
+    }
+    QCOMPARE(ini.BASE(), QString("005"));
+    QCOMPARE(readAll(path), QByteArray("[BASE]\r\nBASE=005\r\n[Asyd]\r\nAsyd=007\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"System.ini"});
 }
 
 QTEST_GUILESS_MAIN(TestConfig)
