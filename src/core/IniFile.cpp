@@ -18,6 +18,8 @@ bool g_failNextSave = false;
 
 void IniFile::failNextSave() { g_failNextSave = true; }
 
+IniFile::~IniFile() = default;
+
 bool IniFile::load(const QString &path)
 {
     m_path = path;

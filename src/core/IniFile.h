@@ -18,6 +18,7 @@ public:
     enum class Encoding { Utf8, Gbk };
 
     explicit IniFile(const QString &path = QString());
+    ~IniFile();
     // Reads path (missing file: empty). Returns false only when an existing file can't be
     // read; such a file is then never written over (every write returns false).
     bool load(const QString &path);
