@@ -58,7 +58,7 @@ bool IniFile::prepareBatch()
         g_failNextSave = false;
         return false;
     }
-    auto f = std::make_unique<QSaveFile>(m_path);
+    auto f = std::make_shared<QSaveFile>(m_path);
     if (!f->open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = serialize();

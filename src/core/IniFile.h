@@ -83,7 +83,7 @@ private:
     bool m_unreadable = false;
     bool m_finalEol = true;
     int m_batchDepth = 0;
-    std::unique_ptr<QSaveFile> m_prepared;
+    std::shared_ptr<QSaveFile> m_prepared;   // shared: IniFile stays copyable
     bool m_batchDirty = false;
     QString m_eol = QStringLiteral("\r\n");
     std::vector<Section> m_sections;
