@@ -64,9 +64,11 @@ const TableDef kTables[] = {
     {"Emp_jbzl",
      "Empid EmpCard Empcode Empname EmpSex Empdj EmpPhone Emptel Empdz Emply EmpUser Empcjsj:d Empxgsj:d Emppym "
      "Empje:r Empjf:r Empzje:r EmpGz:r Empmm EmpKJF:b Empczsj:d Empdoc Empgms Empczbz EmpYXQ Emp_Sun:b=0 "
-     "Emp_Birth:d Emp_gxsj:d EmpZD1 EmpZD2 EmpZD3 EmpZD4 EmpZD5 EmpZD6 EmpIns Emp_syd Empxfsj:d Empnl:d "
+     "Emp_Birth:d Emp_gxsj:d='1900-01-01' EmpZD1 EmpZD2 EmpZD3 EmpZD4 EmpZD5 EmpZD6 EmpIns Emp_syd Empxfsj:d Empnl:d "
      "Empbz EmpRemark Empxzb Empxyb Empcrb Empqt",
-     "!Empid !EmpCard Empcode Empdj EmpIns Emp_syd Empcjsj Empxfsj Emp_Birth"},
+     "!Empid !EmpCard Empcode Empdj EmpIns Emp_syd Empcjsj Empxfsj Emp_Birth "
+     // The yearly birthday roll-forward and the start-up reminders.
+     "Emp_gxsj Emp_syd+Emp_Sun+Emp_Birth Emp_syd+Empxfsj"},
     // Levels and their discount lines.
     {"zkfs", "zkfsbm zkfsmc zkbl:r=1 djLb Visible:i jzxz:b jzmr:b zkBeg:d zkend:d", "!zkfsbm !zkfsmc djLb"},
     {"zkmx", "zkmxcode:id zklbbm xmcode xmbl:r xmhyj:r xmdzzt", "zklbbm xmcode"},
@@ -131,7 +133,8 @@ const TableDef kTables[] = {
      "hdmxbzqk HdZD1 HdZD2 HdZD3 HdZD4 HdZD5 HdZD6",
      "Hdmxdh hdmxbm hdmxck hdmxsj hdmxzl hdmxghbm"},
     // Customer care.
-    {"YGCAll", "CAid:id CAEmpid CAnr CAdate:d CAdh CAbz CAstatus:i CA_syd", "CAEmpid CAdh CAdate CA_syd"},
+    {"YGCAll", "CAid:id CAEmpid CAnr CAdate:d CAdh CAbz CAstatus:i CA_syd",
+     "CAEmpid CAdh CAdate CA_syd CA_syd+CAbz+CAstatus+CAdate"},
     {"Emp_Pd", "Pd_id:id Pd_Emp Pd_pdsj:d Pd_ldsj:d Pd_User Pd_Mark Pd_Statu Pd_Dh pd_syd", "Pd_Emp Pd_Dh Pd_pdsj"},
     // Staff, positions, dictionaries, phrases.
     {"ygzl",
@@ -505,7 +508,12 @@ const Migration kMigrations[] = {
          exec(db, {SerialIndexSql(QStringLiteral("xfxm"), QStringLiteral("Xmbm")),
                    SerialIndexSql(QStringLiteral("jldw"), QStringLiteral("dwcode"))});
      }},
-    // Append further steps here: {4, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
+    // 4: members saved before Emp_gxsj had its default ("never rolled") get it, so that the
+    //    next login's birthday roll-forward reaches them.
+    {4, [](QSqlDatabase &db) {
+         exec(db, QStringLiteral("UPDATE Emp_jbzl SET Emp_gxsj = '1900-01-01' WHERE Emp_gxsj IS NULL OR Emp_gxsj = ''"));
+     }},
+    // Append further steps here: {5, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 
 // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back and throws DbError on failure.
