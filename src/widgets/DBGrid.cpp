@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,13 +46,14 @@ QString DBGridColumn::key() const
 }
 
 // ---------------------------------------------------------------------------
-// The view's model: the grid's columns over the data source's rows, in sort order.
+// The grid's model: the grid's columns over the data source's rows, in query order.
+// The view sees it through a sort proxy (GridSortProxy) that orders rows by title click.
 
 class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(DBGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
-    // Recomputes columns, field positions, row order and footers (inside a reset).
+    // Recomputes columns, field positions and footers (inside a reset).
     void rebuild()
     {
         Query *q = m_grid->query();
@@ -68,32 +70,49 @@ public:
         for (int i = 0; i < cols.size(); ++i)
             fieldIdx[i] = open && !cols.at(i).rowNumber && !cols.at(i).field.isEmpty() ? q->FieldIndex(cols.at(i).field)
                                                                                        : -1;
-        const int rows = open ? q->RecordCount() : 0;
-        order.resize(rows);
-        for (int r = 0; r < rows; ++r)
-            order[r] = r;
-        const int sc = m_grid->m_sortColumn;
-        if (sc >= 0 && sc < cols.size() && fieldIdx.at(sc) >= 0) {
-            const int fi = fieldIdx.at(sc);
-            const bool desc = m_grid->m_sortOrder == Qt::DescendingOrder;
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-                const int c = compare(q->value(a, fi), q->value(b, fi));
-                return desc ? c > 0 : c < 0;
-            });
-        }
-        inverse.fill(-1, rows);
-        for (int r = 0; r < rows; ++r)
-            inverse[order.at(r)] = r;
+        // A sorted list needs every row (a long list then sorts what it fetched in full).
+        if (open && sorted())
+            q->fetchAll();
+        rows = open ? q->RecordCount() : 0;
         computeFooters();
+    }
+
+    bool sorted() const
+    {
+        const int sc = m_grid->m_sortColumn;
+        return sc >= 0 && sc < cols.size() && fieldIdx.value(sc, -1) >= 0;
+    }
+
+    // Rows first..last arrived at the end of the query (fetched as the view scrolled).
+    void beginAppend(int first, int last) { beginInsertRows(QModelIndex(), first, last); }
+    void endAppend()
+    {
+        Query *q = m_grid->query();
+        rows = q ? q->RecordCount() : 0;
+        endInsertRows();
+    }
+
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        Query *q = m_grid->query();
+        return !parent.isValid() && q && q->Active() && q->canFetchMore();
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (canFetchMore(parent))
+            m_grid->query()->fetchMore();
     }
 
     void computeFooters()
     {
         Query *q = m_grid->query();
-        const int rows = order.size();
         footers.fill(QString(), cols.size());
         if (!q || !q->Active())
             return;   // nothing to count on a closed result
+        if (q->fetchOnDemand()) {
+            computeFootersByAggregate(q);
+            return;
+        }
         for (int i = 0; i < cols.size(); ++i) {
             const DBGridColumn &c = cols.at(i);
             switch (c.footer) {
@@ -110,6 +129,45 @@ public:
                 double sum = 0;
                 for (int r = 0; r < rows && fieldIdx.at(i) >= 0; ++r)
                     sum += Field(QString(), q->value(r, fieldIdx.at(i))).asFloat();
+                const QString f = !c.footerFormat.isEmpty() ? c.footerFormat : c.displayFormat;
+                footers[i] = f.isEmpty() || DisplayFormat::isDateFormat(f)
+                                 ? Field(QString(), QVariant(sum)).asString()
+                                 : DisplayFormat::number(f, sum);
+                break;
+            }
+            }
+        }
+    }
+
+    // A long list: count and sums over every row, by one aggregate query.
+    void computeFootersByAggregate(Query *q)
+    {
+        QStringList sumFields;
+        QVector<int> sumIndex(cols.size(), -1);
+        bool any = false;
+        for (int i = 0; i < cols.size(); ++i) {
+            const DBGridColumn &c = cols.at(i);
+            if (c.footer == DBGridColumn::Footer::Sum && fieldIdx.at(i) >= 0) {
+                sumIndex[i] = int(sumFields.size()) + 1;
+                sumFields << q->FieldNames().at(fieldIdx.at(i));
+            }
+            any = any || c.footer == DBGridColumn::Footer::Sum || c.footer == DBGridColumn::Footer::Count;
+        }
+        QVector<QVariant> agg;
+        if (any)
+            agg = q->Aggregate(sumFields);
+        const qint64 count = agg.value(0).toLongLong();
+        for (int i = 0; i < cols.size(); ++i) {
+            const DBGridColumn &c = cols.at(i);
+            switch (c.footer) {
+            case DBGridColumn::Footer::None: break;
+            case DBGridColumn::Footer::Text: footers[i] = c.footerFormat; break;
+            case DBGridColumn::Footer::Count:
+                footers[i] = c.footerFormat.isEmpty() ? QString::number(count)
+                                                      : DisplayFormat::number(c.footerFormat, double(count));
+                break;
+            case DBGridColumn::Footer::Sum: {
+                const double sum = sumIndex.at(i) > 0 ? agg.value(sumIndex.at(i)).toDouble() : 0.0;
                 const QString f = !c.footerFormat.isEmpty() ? c.footerFormat : c.displayFormat;
                 footers[i] = f.isEmpty() || DisplayFormat::isDateFormat(f)
                                  ? Field(QString(), QVariant(sum)).asString()
@@ -139,14 +197,14 @@ public:
     QVariant raw(int row, int column) const
     {
         Query *q = m_grid->query();
-        if (!q || row < 0 || row >= order.size() || column < 0 || column >= cols.size() || fieldIdx.at(column) < 0)
+        if (!q || row < 0 || row >= rows || column < 0 || column >= cols.size() || fieldIdx.at(column) < 0)
             return {};
-        return q->value(order.at(row), fieldIdx.at(column));
+        return q->value(row, fieldIdx.at(column));
     }
 
     QString text(int row, int column) const
     {
-        if (column < 0 || column >= cols.size() || row < 0 || row >= order.size())
+        if (column < 0 || column >= cols.size() || row < 0 || row >= rows)
             return QString();
         if (cols.at(column).rowNumber)
             return QString::number(row + 1);
@@ -155,7 +213,7 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : order.size();
+        return parent.isValid() ? 0 : rows;
     }
     int columnCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -222,12 +280,42 @@ public:
 
     QVector<DBGridColumn> cols;
     QVector<int> fieldIdx;
-    QVector<int> order;     // grid row -> query row
-    QVector<int> inverse;   // query row -> grid row
+    int rows = 0;           // the query's rows held
     QVector<QString> footers;
 
 private:
     DBGrid *m_grid;
+};
+
+// ---------------------------------------------------------------------------
+// Sorting by title click: a proxy over the grid's model, comparing stored values (numbers
+// as numbers, text without case, nulls first); a row-number column counts screen rows.
+
+class GridSortProxy : public QSortFilterProxyModel {
+public:
+    explicit GridSortProxy(GridModel *source, QObject *parent) : QSortFilterProxyModel(parent), m_model(source)
+    {
+        setSourceModel(source);
+        setDynamicSortFilter(true);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid() && index.column() < m_model->cols.size()
+            && m_model->cols.at(index.column()).rowNumber)
+            return QString::number(index.row() + 1);
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        const int c = GridModel::compare(m_model->raw(left.row(), left.column()), m_model->raw(right.row(), right.column()));
+        return c != 0 ? c < 0 : left.row() < right.row();   // stable: equal values keep query order
+    }
+
+private:
+    GridModel *m_model;
 };
 
 // ---------------------------------------------------------------------------
@@ -288,7 +376,8 @@ void DBGrid::init()
 {
     m_model = new GridModel(this);
     m_model->rebuild();
-    setModel(m_model);
+    m_proxy = new GridSortProxy(m_model, this);
+    setModel(m_proxy);
     m_footer = new GridFooter(this);
     m_footer->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -324,7 +413,24 @@ void DBGrid::setDataSource(QueryModel *source)
         // The data source resets whenever its query opens or closes.
         connect(source, &QAbstractItemModel::modelReset, this, [this] { m_model->resetWith({}); });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { m_model->resetWith({}); });
-        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { m_model->resetWith({}); });
+        // Rows fetched as the list scrolls are appended; a sorted list is ordered anew.
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int last) {
+            m_appending = first == m_model->rows;
+            if (m_appending)
+                m_model->beginAppend(first, last);
+        });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this] {
+            if (m_appending) {
+                m_appending = false;
+                m_model->endAppend();
+                Query *q = query();
+                if (q && !q->fetchOnDemand())
+                    m_model->computeFooters();
+                m_footer->update();
+            } else {
+                m_model->resetWith({});
+            }
+        });
         connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { m_model->resetWith({}); });
         connect(source, &QAbstractItemModel::dataChanged, this, [this] { m_model->resetWith({}); });
         if (Query *q = source->query())
@@ -399,13 +505,28 @@ void DBGrid::setColumnFormat(int i, const QString &format)
     m_model->resetWith([this, i, format] { m_defined[i].displayFormat = format; });
 }
 
-QString DBGrid::cellText(int row, int column) const { return m_model->text(row, column); }
+QString DBGrid::cellText(int row, int column) const
+{
+    if (column >= 0 && column < m_model->cols.size() && m_model->cols.at(column).rowNumber)
+        return row >= 0 && row < rowCount() ? QString::number(row + 1) : QString();
+    return m_model->text(recNoOfRow(row), column);
+}
 
-int DBGrid::rowCount() const { return m_model->order.size(); }
+int DBGrid::rowCount() const { return m_proxy->rowCount(); }
 
-int DBGrid::recNoOfRow(int row) const { return m_model->order.value(row, -1); }
+int DBGrid::recNoOfRow(int row) const
+{
+    if (row < 0 || row >= m_proxy->rowCount())
+        return -1;
+    return m_proxy->mapToSource(m_proxy->index(row, 0)).row();
+}
 
-int DBGrid::rowOfRecNo(int recNo) const { return m_model->inverse.value(recNo, -1); }
+int DBGrid::rowOfRecNo(int recNo) const
+{
+    if (recNo < 0 || recNo >= m_model->rows)
+        return -1;
+    return m_proxy->mapFromSource(m_model->index(recNo, 0)).row();
+}
 
 bool DBGrid::hasFooter() const
 {
@@ -431,6 +552,12 @@ void DBGrid::sortRows(int column, Qt::SortOrder order)
         m_sortColumn = column;
         m_sortOrder = order;
     });
+    if (m_model->sorted())
+        m_proxy->sort(column, order);
+    else
+        m_proxy->sort(-1);
+    if (Query *q = query())
+        followQuery(q->RecNo());
 }
 
 void DBGrid::clearSort() { sortRows(-1, Qt::AscendingOrder); }
@@ -535,8 +662,8 @@ void DBGrid::followQuery(int recNo)
     if (currentIndex().row() == row && currentIndex().column() == col)
         return;
     m_syncing = true;
-    setCurrentIndex(m_model->index(row, col));
-    scrollTo(m_model->index(row, col));
+    setCurrentIndex(m_proxy->index(row, col));
+    scrollTo(m_proxy->index(row, col));
     m_syncing = false;
 }
 

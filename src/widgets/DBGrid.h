@@ -59,6 +59,7 @@ struct DBGridColumn {
 
 class GridFooter;
 class GridModel;
+class GridSortProxy;
 
 class DBGrid : public QTableView {
     Q_OBJECT
@@ -128,6 +129,7 @@ private:
     void onTitleClicked(int logical);
 
     GridModel *m_model = nullptr;
+    GridSortProxy *m_proxy = nullptr;
     GridFooter *m_footer = nullptr;
     QVector<DBGridColumn> m_defined;
     QPointer<QueryModel> m_source;
@@ -137,6 +139,7 @@ private:
     QVector<int> m_headerVisual, m_headerSizes;
     bool m_headerValid = false;
     bool m_syncing = false;
+    bool m_appending = false;
     bool m_titleSort = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -7,6 +7,7 @@
 #include "widgets/DbGuard.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -21,7 +22,7 @@ private slots:
     void cases_data();
     void cases();
     void newFileIsOwnerOnly();
-    void loginOnALockedDatabase();
+    void loginAfterTheConnectionIsLost();
 };
 
 namespace {
@@ -148,8 +149,10 @@ void TestOpenFile::cases()
             QVERIFY2(dm.openError().contains(message), qPrintable(dm.openError()));
             QVERIFY2(dm.openError().contains(path) || dm.openError().contains(folder), qPrintable(dm.openError()));
             // Nothing of the driver's English reaches the operator.
+            QString words = dm.openError();
+            words.remove(path).remove(folder);
             for (const char *english : {"database", "unable", "locked", "readonly", "Error"})
-                QVERIFY2(!dm.openError().contains(QLatin1String(english)), qPrintable(dm.openError()));
+                QVERIFY2(!words.contains(QLatin1String(english)), qPrintable(dm.openError()));
         }
     }
     Ui::install(nullptr);
@@ -177,28 +180,19 @@ void TestOpenFile::newFileIsOwnerOnly()
     Ui::install(nullptr);
 }
 
-// The database gets locked by another program after start-up: logging in says so in
-// Chinese instead of staying silently open.
-void TestOpenFile::loginOnALockedDatabase()
+// The connection is lost after start-up: pressing "登录" opens the reconnect dialog
+// instead of leaving the login silently open or crossing the slot with an exception.
+void TestOpenFile::loginAfterTheConnectionIsLost()
 {
-    QTemporaryDir dir;
-    QFile ini(dir.path() + QStringLiteral("/System.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Database]\r\nBusyTimeout=200\r\n");
-    ini.close();
-    TestUi ui;
-    Ui::install(&ui);
-    {
-        TFdm dm(dir.path() + QStringLiteral("/"));
-        QVERIFY(dm.Connected());
-        TFlogin login(&dm);
-        child<QComboBox>(&login, "RzComboBox1")->setCurrentText(QStringLiteral("Admin"));
-        Holder holder(dm.databasePath());
-        clickButton(&login, "RzBitBtn2");
-        QCOMPARE(ui.lastMessage(), QStringLiteral("数据库正被其他程序占用，请稍后再试！"));
-        QVERIFY(!login.loggedIn());
-    }
-    Ui::install(nullptr);
+    TestEnv env;
+    TFlogin login(env.dm.get());
+    child<QComboBox>(&login, "RzComboBox1")->setCurrentText(QStringLiteral("Admin"));
+    env.dm->CloseConnection();
+    QString shown;
+    env.ui.onModal([&](QDialog *d) { shown = QString::fromLatin1(d->metaObject()->className()); });
+    clickButton(&login, "RzBitBtn2");
+    QCOMPARE(shown, QStringLiteral("TFNetError"));
+    QVERIFY(!login.loggedIn());
 }
 
 QTEST_MAIN(TestOpenFile)

@@ -33,18 +33,38 @@ public:
     std::unique_ptr<TFdm> dm;
 };
 
-// Finds a child by objectName and fails the current test when it is missing.
+// Finds a child by objectName and fails the current test when it is missing (the rest
+// of the test then works on a stand-in, so the other tests still run).
 template <typename T>
 T *child(QObject *root, const QString &name);
 // Clicks the named button (found under root); fails the test when it is missing or disabled.
 void clickButton(QObject *root, const QString &name);
 
+#include <QPushButton>
 #include <QTest>
+#include <type_traits>
+
+// What child() hands back for a control that is missing: the test has already failed,
+// and the calls that follow act on this stand-in instead of crashing the test program.
+template <typename T>
+T *standIn()
+{
+    static T *object = [] {
+        if constexpr (std::is_base_of_v<QAbstractButton, T> && std::is_abstract_v<T>)
+            return static_cast<T *>(new QPushButton);
+        else
+            return new T;
+    }();
+    return object;
+}
+
 template <typename T>
 T *child(QObject *root, const QString &name)
 {
     T *w = root ? root->findChild<T *>(name) : nullptr;
-    if (!w)
+    if (!w) {
         QTest::qFail(qPrintable(QStringLiteral("no child named %1").arg(name)), __FILE__, __LINE__);
+        return standIn<T>();
+    }
     return w;
 }
