@@ -39,9 +39,15 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QColor c = m_form->rowColor(index.row());
-        if (c.isValid())
-            painter->fillRect(option.rect, c);
-        QStyledItemDelegate::paint(painter, option, index);
+        if (!c.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The calendar's colour shows on the selected row too.
+        QStyleOptionViewItem o(option);
+        o.state &= ~QStyle::State_Selected;
+        painter->fillRect(o.rect, c);
+        QStyledItemDelegate::paint(painter, o, index);
     }
 
 private:
