@@ -171,14 +171,15 @@ bool TFdm::OpenConnection()
                 JetSql::registerFunctions(h);
         }
         QSqlQuery q(db);
+        // Asked before anything is written, so a refused file keeps every byte.
+        if (!confirmForeignDatabase(db, path)) {
+            db.close();
+            return false;
+        }
         for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
             if (!q.exec(QLatin1String(pragma)))
                 throw DbError::fromSql(q.lastError(), QString());
             q.finish();
-        }
-        if (!confirmForeignDatabase(db, path)) {
-            db.close();
-            return false;
         }
         Schema::upgrade(db);
     } catch (const DbError &e) {

@@ -86,6 +86,7 @@ void TestFetchOnDemand::modelTellsBeforeItChanges()
     QueryModel model(&q);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
+    proxy.setSortRole(Qt::EditRole);
     proxy.sort(0, Qt::DescendingOrder);
     // While a reset begins, the model still shows the old rows.
     int rowsAtReset = -1;
