@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/ItemSearch.h"
 #include "data/Numbering.h"
+#include "data/PositionCodes.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -513,7 +514,10 @@ const Migration kMigrations[] = {
     {4, [](QSqlDatabase &db) {
          exec(db, QStringLiteral("UPDATE Emp_jbzl SET Emp_gxsj = '1900-01-01' WHERE Emp_gxsj IS NULL OR Emp_gxsj = ''"));
      }},
-    // Append further steps here: {5, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
+    // 5: position codes are unique (compared without case): rows that share a code are
+    //    renumbered, then the unique index is added.
+    {5, [](QSqlDatabase &db) { PositionCodes::makeUnique(db); }},
+    // Append further steps here: {6, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 
 // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back and throws DbError on failure.
