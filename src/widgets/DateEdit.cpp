@@ -17,8 +17,7 @@ const QString kFormat = QStringLiteral("yyyy-MM-dd");
 
 DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)
 {
-    setPlaceholderText(QString());
-    setMaxLength(10);
+    setMaxLength(20);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("calendarPopup"));

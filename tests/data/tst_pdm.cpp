@@ -18,6 +18,8 @@ private slots:
     void serverTimeTruncates_data();
     void serverTimeTruncates();
     void execScriptAllOrNothing();
+    void execScriptSeparatorInLiterals_data();
+    void execScriptSeparatorInLiterals();
     void execSqlSwallowsErrors();
     void openQueryLocate();
     void fillListKeepsKeysInStep();
@@ -128,6 +130,33 @@ void TestPdm::execScriptAllOrNothing()
     QCOMPARE(env.scalar("select mc from base where code='001'").toString(), QString("改"));
     QCOMPARE(env.scalar("select Ghsname from ghs").toString(), QString("乙"));
     QCOMPARE(env.dm->transactionDepth(), 0);
+}
+
+// "~" separates statements only outside quoted values, names and dates.
+void TestPdm::execScriptSeparatorInLiterals_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("names");   // mc of base, by code
+    QTest::newRow("single quotes") << "insert into base(code,mc) values('001','A~B')~" << QStringList{"A~B"};
+    QTest::newRow("doubled quote inside") << "insert into base(code,mc) values('001','it''s ~ok')~ "
+                                          << QStringList{"it's ~ok"};
+    QTest::newRow("double quotes") << "insert into base(code,mc) values('001',\"x~y\")" << QStringList{"x~y"};
+    QTest::newRow("two statements") << "insert into base(code,mc) values('001','~')~insert into base(code,mc) values('002','~~')"
+                                    << QStringList{"~", "~~"};
+    QTest::newRow("bracketed name and date") << "insert into [base](code,mc) values('001',#2024-01-05#)~~"
+                                             << QStringList{"2024-01-05"};
+}
+
+void TestPdm::execScriptSeparatorInLiterals()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, names);
+    TestEnv env;
+    QVERIFY(env.dm->ExecScript(script));
+    QStringList stored;
+    for (const QStringList &r : env.rows("select mc from base order by code"))
+        stored << r.first();
+    QCOMPARE(stored, names);
 }
 
 void TestPdm::execSqlSwallowsErrors()

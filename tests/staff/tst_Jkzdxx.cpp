@@ -2,6 +2,9 @@
 #include "TestEnv.h"
 #include "staff/PJkzdxx.h"
 #include "staff/Pjkzdxxsz.h"
+#include "staff/pygzlxx.h"
+
+#include <QComboBox>
 
 #include <QLineEdit>
 #include "widgets/DBGrid.h"
@@ -34,6 +37,29 @@ private:
     }
 
 private slots:
+    // Entries are listed in the order they were entered, not by name, in the editor and
+    // in the staff editor's education box.
+    void entriesInEntryOrder()
+    {
+        TestEnv env;
+        const QStringList entered = {"硕士", "本科", "大专", "博士"};
+        addNames(env, "YGZLXL", entered);
+        env.ui.onModal([&](QDialog *d) {
+            auto *grid = child<DBGrid>(d, "DBGridEh1");
+            QStringList shown;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                shown << grid->cellText(r, 0);
+            QCOMPARE(shown, entered);
+        });
+        TFJkzdxx::Open(env.dm.get(), "YGZLXL");
+        QCOMPARE(env.ui.pendingHandlers(), 0);
+        TFygzlxx editor(env.dm.get(), true);
+        QStringList offered;
+        for (int i = 0; i < editor.RzComboBox3->count(); ++i)
+            offered << editor.RzComboBox3->itemText(i);
+        QCOMPARE(offered, entered);
+    }
+
     void kinds_data()
     {
         QTest::addColumn<QString>("kind");

@@ -10,7 +10,8 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QDateEdit>
+#include "widgets/DateEdit.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
@@ -301,6 +302,83 @@ private slots:
         QCOMPARE(form.DBGridEh1->rowCount(), 0);
     }
 
+    // "%" and "_" typed into the search are looked for as they are.
+    void searchTakesWildcardsLiterally_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << "%" << QStringList{"50%"};
+        QTest::newRow("underscore") << "_" << QStringList{"a_b"};
+        QTest::newRow("backslash") << "\\" << QStringList{"c\\d"};
+        QTest::newRow("plain text") << "a" << QStringList{"a_b", "axb"};
+        QTest::newRow("nothing typed") << "" << QStringList{"50%", "a_b", "axb", "c\\d"};
+    }
+    void searchTakesWildcardsLiterally()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        TestEnv env;
+        addStaff(env, "001", "50%", "JSZWJB");
+        addStaff(env, "002", "a_b", "JSZWJB");
+        addStaff(env, "003", "axb", "JSZWJB");
+        addStaff(env, "004", "c\\d", "JSZWJB");
+        TFygzl form(env.dm.get());
+        form.show();
+        form.RzEdit1->setText("x");
+        form.RzEdit1->setText(typed);
+        QCOMPARE(gridColumn(form.DBGridEh1, 1), found);
+    }
+
+    // The "职务" column names the position, not its code.
+    void positionColumnShowsName()
+    {
+        TestEnv env;
+        addPosition(env, "0001ZWJB", "店长", "ZWJB", 0);
+        addPosition(env, "00020001ZWJB", "副店长", "0001ZWJB", 1);
+        addStaff(env, "001", "张三", "00020001ZWJB");
+        addStaff(env, "002", "李四", "gone");
+        TFygzl form(env.dm.get());
+        form.show();
+        const int column = form.DBGridEh1->columnIndex("zwmc");
+        QVERIFY(column >= 0);
+        QCOMPARE(form.DBGridEh1->column(column).title, QStringLiteral("职务"));
+        QCOMPARE(gridColumn(form.DBGridEh1, column), QStringList({"副店长", ""}));
+        form.RzTreeView1->setCurrentItem(form.findNode("0001ZWJB"));
+        QCOMPARE(gridColumn(form.DBGridEh1, column), QStringList({"副店长"}));
+        // The editor still reads the code.
+        QCOMPARE(env.dm->ADOQcxfx->FieldByName("ygzw").asString(), QStringLiteral("00020001ZWJB"));
+    }
+
+    // A birth date typed into the empty box is saved, in either form.
+    void typedBirthDateIsSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("with dashes") << "1985-06-15" << "1985-06-15";
+        QTest::newRow("eight digits") << "19850615" << "1985-06-15";
+        QTest::newRow("nothing") << "" << "<null>";
+    }
+    void typedBirthDateIsSaved()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TestEnv env;
+        TFygzlxx editor(env.dm.get(), true);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.RzEdit2->setText("张三");
+        editor.RzComboBox1->setCurrentIndex(0);
+        editor.RzDateTimeEdit1->setFocus();
+        QTest::keyClicks(editor.RzDateTimeEdit1, typed);
+        QTest::keyClick(editor.RzDateTimeEdit1, Qt::Key_Return);   // Enter moves on
+        QCOMPARE(QApplication::focusWidget(), editor.RzComboBox2);
+        clickButton(&editor, "RzBitBtn1");
+        QCOMPARE(env.rows("select ygsr from ygzl"), QList<QStringList>({{stored}}));
+        // The birth date stays for the next entry.
+        QCOMPARE(editor.RzDateTimeEdit1->text(), stored == "<null>" ? QString() : stored);
+        QCOMPARE(editor.RzDateTimeEdit1->yearsBack(), 30);
+    }
+
     void exportWritesTheList()
     {
         TestEnv env;
@@ -310,11 +388,10 @@ private slots:
         const QString path = env.folder() + "staff";
         env.ui.fileAnswers = {path};
         clickButton(&form, "RzBitBtn7");
-        QFile file(path + ".xls");
+        QFile file(path + ".xlsx");
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QVERIFY(bytes.contains("001"));
-        QVERIFY(!bytes.isEmpty());
+        QVERIFY(file.readAll().startsWith("PK"));   // a workbook (its cells: tst_gridexport)
+        QCOMPARE(env.ui.lastMessage(), QStringLiteral("导出成功！"));
     }
 
     void printShowsTheListInThePreview()
