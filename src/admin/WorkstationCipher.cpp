@@ -1,6 +1,10 @@
 #include "admin/WorkstationCipher.h"
+#include "core/IniFile.h"
+#include "core/OwnerOnly.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <sodium.h>
 
 namespace {
@@ -23,16 +27,56 @@ QByteArray derive(const QByteArray &machineId, const char *context, size_t lengt
 }
 } // namespace
 
-WorkstationCipher::WorkstationCipher(const QByteArray &machineId)
+WorkstationCipher::WorkstationCipher(const QByteArray &secret)
 {
-    const QByteArray id = machineId.trimmed();
+    const QByteArray id = secret.trimmed();
     if (id.isEmpty() || !sodiumReady())
         return;
     m_key = derive(id, "Lensora workstation cipher key", crypto_secretbox_KEYBYTES);
     m_tag = QString::fromLatin1(derive(id, "Lensora workstation tag.", crypto_generichash_BYTES_MIN).left(8).toHex().toUpper());
 }
 
-WorkstationCipher WorkstationCipher::local() { return WorkstationCipher(readMachineId()); }
+namespace {
+constexpr int kSecretBytes = 32;
+
+QByteArray readSecret(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray secret = f.read(kSecretBytes + 1);
+    return secret.size() == kSecretBytes ? secret : QByteArray();
+}
+} // namespace
+
+QString WorkstationCipher::keyFilePath(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("System.key"));
+}
+
+WorkstationCipher WorkstationCipher::local(const QString &programFolder)
+{
+    const QString path = keyFilePath(programFolder);
+    if (QFile::exists(path))
+        return WorkstationCipher(readSecret(path));
+    if (!sodiumReady() || !OwnerOnly::makePath(programFolder))
+        return WorkstationCipher(QByteArray());
+    // Written to a private temporary file, then moved into place unless another copy of
+    // the program made the key meanwhile: that key is used then.
+    QByteArray secret(kSecretBytes, Qt::Uninitialized);
+    randombytes_buf(secret.data(), size_t(secret.size()));
+    {
+        QTemporaryFile tmp(path + QStringLiteral(".XXXXXX"));
+        if (tmp.open() && tmp.setPermissions(OwnerOnly::FileMode) && tmp.write(secret) == secret.size() && tmp.flush()) {
+            tmp.close();
+            if (QFile::rename(tmp.fileName(), path))
+                tmp.setAutoRemove(false);
+        }
+    }
+    return WorkstationCipher(readSecret(path));
+}
+
+WorkstationCipher WorkstationCipher::legacy() { return WorkstationCipher(readMachineId()); }
 
 QByteArray WorkstationCipher::readMachineId(const QStringList &paths)
 {
@@ -86,3 +130,58 @@ QString WorkstationCipher::decipher(const QString &cipher, bool *ok) const
         *ok = true;
     return QString::fromUtf8(plain);
 }
+
+namespace ShortMessageAccount {
+
+namespace {
+QString nameKeyOf(const WorkstationCipher &c) { return c.workstationTag() + QStringLiteral("name"); }
+QString passKeyOf(const WorkstationCipher &c) { return c.workstationTag() + QStringLiteral("Pass"); }
+
+bool readWith(const IniFile &ini, const WorkstationCipher &c, QString *name, QString *pass)
+{
+    if (!c.isValid() || !ini.hasKey(nameKeyOf(c), nameKeyOf(c)))
+        return false;
+    bool okName = false, okPass = false;
+    const QString n = c.decipher(ini.readString(nameKeyOf(c), nameKeyOf(c)), &okName);
+    const QString p = c.decipher(ini.readString(passKeyOf(c), passKeyOf(c)), &okPass);
+    if (!okName || !okPass)
+        return false;
+    *name = n;
+    *pass = p;
+    return true;
+}
+} // namespace
+
+QString nameKey(const QString &programFolder) { return nameKeyOf(WorkstationCipher::local(programFolder)); }
+QString passKey(const QString &programFolder) { return passKeyOf(WorkstationCipher::local(programFolder)); }
+
+bool read(IniFile &ini, const QString &programFolder, QString *name, QString *pass, const WorkstationCipher &legacy)
+{
+    name->clear();
+    pass->clear();
+    const WorkstationCipher current = WorkstationCipher::local(programFolder);
+    if (readWith(ini, current, name, pass))
+        return true;
+    QString n, p;
+    if (!readWith(ini, legacy, &n, &p))
+        return false;
+    // Enciphered the old way: written again under the key file's key, the old entries go.
+    if (write(ini, programFolder, n, p)) {
+        ini.eraseSection(nameKeyOf(legacy));
+        ini.eraseSection(passKeyOf(legacy));
+    }
+    *name = n;
+    *pass = p;
+    return true;
+}
+
+bool write(IniFile &ini, const QString &programFolder, const QString &name, const QString &pass)
+{
+    const WorkstationCipher c = WorkstationCipher::local(programFolder);
+    const QString nameBox = c.encipher(name);
+    const QString passBox = c.encipher(pass);
+    return !nameBox.isEmpty() && !passBox.isEmpty() && ini.writeString(nameKeyOf(c), nameKeyOf(c), nameBox)
+           && ini.writeString(passKeyOf(c), passKeyOf(c), passBox);
+}
+
+} // namespace ShortMessageAccount

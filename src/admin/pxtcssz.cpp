@@ -1,4 +1,5 @@
 #include "admin/pxtcssz.h"
+#include "widgets/PasswordBox.h"
 #include "widgets/FormKit.h"
 #include "admin/ParamOps.h"
 #include "admin/WorkstationCipher.h"
@@ -81,6 +82,32 @@ QHBoxLayout *line(std::initializer_list<QVariant> parts)
 
 QVariant w(QWidget *widget) { return QVariant::fromValue(widget); }
 
+// Keeps the followers enabled exactly while the leader is.
+class EnabledFollower : public QObject {
+public:
+    EnabledFollower(QWidget *leader, QList<QCheckBox *> followers) : QObject(leader), m_followers(std::move(followers))
+    {
+        leader->installEventFilter(this);
+        sync(leader);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            sync(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void sync(QWidget *leader)
+    {
+        for (QCheckBox *box : m_followers)
+            box->setEnabled(leader->isEnabled());
+    }
+    QList<QCheckBox *> m_followers;
+};
+
+void followEnabled(QWidget *leader, const QList<QCheckBox *> &followers) { new EnabledFollower(leader, followers); }
+
 // "0.00" of a stored value; text that is not a number stays as it is.
 QString twoDecimals(const Field &f)
 {
@@ -93,8 +120,8 @@ QString twoDecimals(const Field &f)
 
 } // namespace
 
-QString TFxtcssz::accountNameKey() { return WorkstationCipher::local().workstationTag() + QStringLiteral("name"); }
-QString TFxtcssz::accountPassKey() { return WorkstationCipher::local().workstationTag() + QStringLiteral("Pass"); }
+QString TFxtcssz::accountNameKey(const QString &programFolder) { return ShortMessageAccount::nameKey(programFolder); }
+QString TFxtcssz::accountPassKey(const QString &programFolder) { return ShortMessageAccount::passKey(programFolder); }
 
 TFxtcssz::TFxtcssz(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -306,6 +333,8 @@ QWidget *TFxtcssz::buildMaintenanceTab()
     auto *initBox = new QVBoxLayout(init);
     initBox->addLayout(initGrid);
     initBox->addLayout(line({w(RzBitBtn33), w(RzBitBtn34), w(RzBitBtn30)}));
+    // The boxes can be ticked only while "确认初始化" can be pressed.
+    followEnabled(RzBitBtn30, initBoxes);
 
     auto *backup = new QGroupBox(QStringLiteral("数据备份与恢复"));
     RzBitBtn31 = button("RzBitBtn31", QStringLiteral("数据备份"), false);
@@ -422,7 +451,7 @@ QWidget *TFxtcssz::buildOtherTab()
     platformPage = named(new QWidget, "platformPage");
     RzEdit31 = edit("RzEdit31");
     RzEdit32 = edit("RzEdit32");
-    RzEdit32->setEchoMode(QLineEdit::Password);
+    maskWithStars(RzEdit32);
     auto *platformForm = new QFormLayout(platformPage);
     platformForm->addRow(QStringLiteral("帐户名："), RzEdit31);
     platformForm->addRow(QStringLiteral("账户密码："), RzEdit32);
@@ -485,14 +514,10 @@ void TFxtcssz::FormCreate()
         RzRadioButton10->setChecked(true);
     } else if (ini->readBool(QStringLiteral("DXQF"), QStringLiteral("DXQF"), false)) {
         RzRadioButton9->setChecked(true);
-        const WorkstationCipher cipher = WorkstationCipher::local();
-        const QString nameKey = cipher.workstationTag() + QStringLiteral("name");
-        const QString passKey = cipher.workstationTag() + QStringLiteral("Pass");
-        bool okName = false, okPass = false;
-        const QString name = cipher.decipher(ini->readString(nameKey, nameKey), &okName);
-        const QString pass = cipher.decipher(ini->readString(passKey, passKey), &okPass);
-        RzEdit31->setText(okName && okPass ? name : QString());
-        RzEdit32->setText(okName && okPass ? pass : QString());
+        QString name, pass;
+        ShortMessageAccount::read(*ini, m_dm->ProgramFolder, &name, &pass);
+        RzEdit31->setText(name);
+        RzEdit32->setText(pass);
     }
     RzRadioButtonClick();
 }
@@ -739,13 +764,7 @@ void TFxtcssz::RzBitBtn7Click()
             RzEdit32->setFocus();
             return;
         }
-        const WorkstationCipher cipher = WorkstationCipher::local();
-        const QString nameKey = cipher.workstationTag() + QStringLiteral("name");
-        const QString passKey = cipher.workstationTag() + QStringLiteral("Pass");
-        const QString nameBox = cipher.encipher(name);
-        const QString passBox = cipher.encipher(pass);
-        written = !nameBox.isEmpty() && !passBox.isEmpty() && ini->writeString(nameKey, nameKey, nameBox)
-                  && ini->writeString(passKey, passKey, passBox);
+        written = ShortMessageAccount::write(*ini, m_dm->ProgramFolder, name, pass);
     }
     written = written && ini->writeString(QStringLiteral("DXQM"), QStringLiteral("DXQM"), Edit1->text())
               && ini->writeBool(QStringLiteral("InforWake"), QStringLiteral("InforWake"), RzRadioButton10->isChecked())

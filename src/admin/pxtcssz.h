@@ -23,8 +23,8 @@ public:
 
     // Section and key names of the short-message account in System.ini: this
     // workstation's tag followed by "name" or "Pass".
-    static QString accountNameKey();
-    static QString accountPassKey();
+    static QString accountNameKey(const QString &programFolder);
+    static QString accountPassKey(const QString &programFolder);
 
     QTabWidget *RzPageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;

@@ -19,13 +19,12 @@ QString iniPath(const QString &folder)
     return QDir(dir).filePath(QStringLiteral("GRID.ini"));
 }
 
-IniFile readIni(const QString &path)
+// Reads path into ini, which keeps no path: edits stay in memory until written out once.
+void readIni(IniFile &ini, const QString &path)
 {
-    IniFile ini;   // no path: edits stay in memory until written out once
     QFile f(path);
     if (f.open(QIODevice::ReadOnly))
         ini.parse(f.readAll());
-    return ini;
 }
 
 // Each column is one key "ColN" (N = screen position) = "key,width,sort"
@@ -53,7 +52,8 @@ bool SaveGridLayout(DBGrid *grid, const QString &folder)
 {
     const QString path = iniPath(folder);
     const QString section = GridLayoutSection(grid);
-    IniFile ini = readIni(path);
+    IniFile ini;
+    readIni(ini, path);
     ini.eraseSection(section);
     const QHeaderView *hh = grid->horizontalHeader();
     const QVector<DBGridColumn> cols = grid->columns();
@@ -77,7 +77,8 @@ bool SaveGridLayout(DBGrid *grid, const QString &folder)
 
 void RestoreGridLayout(DBGrid *grid, const QString &folder)
 {
-    const IniFile ini = readIni(iniPath(folder));
+    IniFile ini;
+    readIni(ini, iniPath(folder));
     const QString section = GridLayoutSection(grid);
     const int count = ini.readInteger(section, QStringLiteral("Count"), 0);
     if (count <= 0)

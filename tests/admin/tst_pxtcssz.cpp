@@ -616,8 +616,10 @@ private slots:
         QCOMPARE(ini(env, "InforWake", "InforWake"), QStringLiteral("1"));
         QCOMPARE(ini(env, "DXQF", "DXQF"), QStringLiteral("1"));
         QCOMPARE(ini(env, "InforCom", "InforCom"), QStringLiteral("3"));
-        QVERIFY(!env.dm->Config->hasKey(TFxtcssz::accountNameKey(), TFxtcssz::accountNameKey()));
-        QVERIFY(!env.dm->Config->hasKey(TFxtcssz::accountPassKey(), TFxtcssz::accountPassKey()));
+        const QString nameKey = TFxtcssz::accountNameKey(env.folder());
+        const QString passKey = TFxtcssz::accountPassKey(env.folder());
+        QVERIFY(!env.dm->Config->hasKey(nameKey, nameKey));
+        QVERIFY(!env.dm->Config->hasKey(passKey, passKey));
         QFile f(env.folder() + QStringLiteral("System.ini"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.readAll().contains("shop01"));
@@ -625,8 +627,6 @@ private slots:
 
     void platformModeEnciphersTheAccount()
     {
-        if (!WorkstationCipher::local().isValid())
-            QSKIP("this machine has no machine id");
         TestEnv env;
         {
             TFxtcssz form(env.dm.get());
@@ -645,9 +645,9 @@ private slots:
         const QByteArray file = f.readAll();
         QVERIFY(!file.contains("shop01"));
         QVERIFY(!file.contains("s3cret"));
-        QVERIFY(!file.contains(WorkstationCipher::readMachineId()));
-        const QString nameKey = TFxtcssz::accountNameKey();
-        QCOMPARE(WorkstationCipher::local().decipher(env.dm->Config->readString(nameKey, nameKey)), QStringLiteral("shop01"));
+        const QString nameKey = TFxtcssz::accountNameKey(env.folder());
+        QCOMPARE(WorkstationCipher::local(env.folder()).decipher(env.dm->Config->readString(nameKey, nameKey)),
+                 QStringLiteral("shop01"));
 
         // Opened again: the platform page with the deciphered account; "启用短信群发" starts unticked.
         TFxtcssz again(env.dm.get());
@@ -662,12 +662,10 @@ private slots:
 
     void accountOfAnotherMachineLoadsEmpty()
     {
-        if (!WorkstationCipher::local().isValid())
-            QSKIP("this machine has no machine id");
         TestEnv env;
         const WorkstationCipher other(QByteArrayLiteral("0123456789abcdef0123456789abcdef"));
-        const QString nameKey = TFxtcssz::accountNameKey();
-        const QString passKey = TFxtcssz::accountPassKey();
+        const QString nameKey = TFxtcssz::accountNameKey(env.folder());
+        const QString passKey = TFxtcssz::accountPassKey(env.folder());
         env.dm->Config->writeString(nameKey, nameKey, other.encipher(QStringLiteral("shop01")));
         env.dm->Config->writeString(passKey, passKey, other.encipher(QStringLiteral("s3cret")));
         env.dm->Config->writeBool("InforWake", "InforWake", false);
@@ -705,6 +703,58 @@ private slots:
         QCOMPARE(env.ui.messages(), QStringList{message});
         QCOMPARE(form.focusWidget() ? form.focusWidget()->objectName() : QString(), focus);
         QCOMPARE(ini(env, "InforWake", "InforWake"), QStringLiteral("<missing>"));
+    }
+
+    // The key is random, kept in a file only the program's user can read, one per
+    // program folder; the machine id (readable by every local user) opens nothing.
+    void keyFileIsPrivateAndRandom()
+    {
+        TestEnv env;
+        QTemporaryDir other;
+        const WorkstationCipher here = WorkstationCipher::local(env.folder());
+        const WorkstationCipher there = WorkstationCipher::local(other.path());
+        QVERIFY(here.isValid() && there.isValid());
+        const QString path = WorkstationCipher::keyFilePath(env.folder());
+        QFile key(path);
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QCOMPARE(key.size(), qint64(32));
+        QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        const QString box = here.encipher(QStringLiteral("s3cret"));
+        QCOMPARE(WorkstationCipher::local(env.folder()).decipher(box), QStringLiteral("s3cret"));   // the same key again
+        QCOMPARE(there.decipher(box), QString());
+        QCOMPARE(WorkstationCipher::legacy().decipher(box), QString());
+        QVERIFY(here.workstationTag() != WorkstationCipher::legacy().workstationTag());
+    }
+
+    // An account enciphered the old way is read once and written again under the new key.
+    void legacyAccountIsReenciphered()
+    {
+        TestEnv env;
+        const WorkstationCipher legacy(QByteArrayLiteral("0123456789abcdef0123456789abcdef"));
+        const QString oldName = legacy.workstationTag() + QStringLiteral("name");
+        const QString oldPass = legacy.workstationTag() + QStringLiteral("Pass");
+        SystemIni *ini = env.dm->Config;
+        ini->writeString(oldName, oldName, legacy.encipher(QStringLiteral("shop01")));
+        ini->writeString(oldPass, oldPass, legacy.encipher(QStringLiteral("s3cret")));
+        QString name, pass;
+        QVERIFY(ShortMessageAccount::read(*ini, env.folder(), &name, &pass, legacy));
+        QCOMPARE(name, QStringLiteral("shop01"));
+        QCOMPARE(pass, QStringLiteral("s3cret"));
+        QVERIFY(!ini->hasKey(oldName, oldName));
+        QVERIFY(!ini->hasKey(oldPass, oldPass));
+        const QString newName = TFxtcssz::accountNameKey(env.folder());
+        QCOMPARE(WorkstationCipher::local(env.folder()).decipher(ini->readString(newName, newName)), QStringLiteral("shop01"));
+        QCOMPARE(legacy.decipher(ini->readString(newName, newName)), QString());
+        // From now on the old key is not needed.
+        name.clear();
+        QVERIFY(ShortMessageAccount::read(*ini, env.folder(), &name, &pass, WorkstationCipher(QByteArray())));
+        QCOMPARE(name, QStringLiteral("shop01"));
+        // The dialog shows it.
+        ini->writeBool("InforWake", "InforWake", false);
+        ini->writeBool("DXQF", "DXQF", true);
+        TFxtcssz form(env.dm.get());
+        QCOMPARE(child<QLineEdit>(&form, "RzEdit31")->text(), QStringLiteral("shop01"));
     }
 
     void cipherIsBoundToTheMachine()
