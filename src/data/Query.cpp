@@ -266,8 +266,9 @@ void Query::fetchAll()
 
 bool Query::ensureRow(int row)
 {
+    // A jump far ahead (a scroll bar dragged, setRecNo) fetches in one go.
     while (row >= m_rows.size() && m_cursor)
-        fetchMore();
+        fetchMore(qMax(m_batch, row + 1 - int(m_rows.size())));
     return row < m_rows.size();
 }
 
