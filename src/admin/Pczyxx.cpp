@@ -17,7 +17,7 @@ TFczyxx::TFczyxx(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Fczyxx"));
     setWindowTitle(QStringLiteral("操作员信息"));
-    resize(720, 640);
+    resize(720, 600);
     auto *l = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     RzComboBox1 = new QComboBox(this);
@@ -30,7 +30,13 @@ TFczyxx::TFczyxx(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     RzEdit2->setReadOnly(true);
     form->addRow(QStringLiteral("操作员姓名："), RzEdit2);
     l->addLayout(form);
-    l->addWidget(Rights::createBoxes(this, boxes), 1);
+    // The rights scroll when the screen is low, so the buttons below stay in view.
+    auto *rightsArea = new QScrollArea(this);
+    rightsArea->setObjectName(QStringLiteral("rightsArea"));
+    rightsArea->setWidgetResizable(true);
+    rightsArea->setFrameShape(QFrame::NoFrame);
+    rightsArea->setWidget(Rights::createBoxes(nullptr, boxes));
+    l->addWidget(rightsArea, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

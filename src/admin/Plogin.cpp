@@ -1,4 +1,5 @@
 #include "admin/Plogin.h"
+#include "widgets/PasswordBox.h"
 #include "widgets/FormKit.h"
 #include "admin/OperatorOps.h"
 #include "admin/Password.h"
@@ -82,7 +83,7 @@ TFlogin::TFlogin(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     form->addRow(QStringLiteral("用户姓名："), RzEdit2);
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzEdit1->setEchoMode(QLineEdit::Password);
+    maskWithStars(RzEdit1);
     form->addRow(QStringLiteral("用户密码："), RzEdit1);
     l->addLayout(form);
 
@@ -112,6 +113,12 @@ TFlogin::TFlogin(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
         m_names << m_dm->ADOQpub->FieldByName(QStringLiteral("user_mc")).asString().trimmed();
     }
     connect(RzComboBox1, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFlogin::RzComboBox1Change);
+    // A code typed by hand shows the name of the listed operator it names (codes compare
+    // without case), else no name: never the name of the code shown before.
+    connect(RzComboBox1, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        const int index = RzComboBox1->findText(text.trimmed(), Qt::MatchFixedString);
+        RzEdit2->setText(index >= 0 && index < m_names.size() ? m_names.at(index) : QString());
+    });
     if (RzComboBox1->count() > 0) {
         RzComboBox1->setCurrentIndex(0);
         RzComboBox1Change(0);

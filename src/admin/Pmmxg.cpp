@@ -1,4 +1,5 @@
 #include "admin/Pmmxg.h"
+#include "widgets/PasswordBox.h"
 #include "admin/OperatorOps.h"
 #include "admin/Password.h"
 #include "core/Ui.h"
@@ -23,7 +24,7 @@ TFmmxg::TFmmxg(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
         auto *e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("RzEdit%1").arg(i + 1));
         if (i > 0) {
-            e->setEchoMode(QLineEdit::Password);
+            maskWithStars(e);
             e->installEventFilter(this);
         }
         form->addRow(QString::fromUtf8(captions[i]), e);

@@ -1,4 +1,5 @@
 #include "admin/Pxtyzm.h"
+#include "widgets/PasswordBox.h"
 #include "core/Clock.h"
 #include "core/Ui.h"
 #include "data/Pdm.h"
@@ -69,7 +70,7 @@ TFxtyzm::TFxtyzm(TFdm *dm, QWidget *parent)
     auto *label = new QLabel(QStringLiteral("请在下面输入系统安全码："), this);
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzEdit1->setEchoMode(QLineEdit::Password);
+    maskWithStars(RzEdit1);
     RzBitBtn9 = new QPushButton(QStringLiteral("确认"), this);
     RzBitBtn9->setObjectName(QStringLiteral("RzBitBtn9"));
     RzBitBtn3 = new QPushButton(QStringLiteral("取消"), this);

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -40,7 +41,11 @@ namespace {
 struct MainWindowRegistrar {
     MainWindowRegistrar()
     {
-        startupHooks().createMainWindow = [](TFdm *dm) -> QWidget * { return new TFmain(dm); };
+        startupHooks().createMainWindow = [](TFdm *dm) -> QWidget * {
+            // Window captions are exactly the forms' own: the desktop adds no program name.
+            QGuiApplication::setApplicationDisplayName(QString());
+            return new TFmain(dm);
+        };
         startupHooks().loadRights = [](TFdm *dm, QWidget *mainWindow, const QString &code) {
             if (auto *main = qobject_cast<TFmain *>(mainWindow))
                 return main->LoadRights(code);
