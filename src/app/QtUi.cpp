@@ -67,8 +67,14 @@ QString QtUi::existingDirectory(QWidget *parent, const QString &caption, const Q
 
 void QtUi::printPreview(QTextDocument *document, const QString &title)
 {
+    printPreview(document, title, Orientation::Portrait);
+}
+
+void QtUi::printPreview(QTextDocument *document, const QString &title, Orientation orientation)
+{
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
+    printer.setPageOrientation(orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
     preview.setWindowTitle(title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

@@ -14,6 +14,7 @@ public:
                          const QString &filter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
     void printPreview(QTextDocument *document, const QString &title) override;
+    void printPreview(QTextDocument *document, const QString &title, Orientation orientation) override;
     void beginWait() override;
     void endWait() override;
     void beep() override;

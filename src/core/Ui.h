@@ -41,6 +41,14 @@ public:
 
     // Shows a document in the print preview, from which the operator prints it.
     virtual void printPreview(QTextDocument *document, const QString &title) = 0;
+    // The same on pages turned as given (a wide table prints across landscape pages).
+    // The default shows the document on upright pages.
+    enum class Orientation { Portrait, Landscape };
+    virtual void printPreview(QTextDocument *document, const QString &title, Orientation orientation)
+    {
+        (void)orientation;
+        printPreview(document, title);
+    }
 
     // Hourglass cursor; calls nest.
     virtual void beginWait() = 0;

@@ -68,7 +68,13 @@ QString TestUi::existingDirectory(QWidget *, const QString &, const QString &)
 
 void TestUi::printPreview(QTextDocument *document, const QString &title)
 {
+    printPreview(document, title, Orientation::Portrait);
+}
+
+void TestUi::printPreview(QTextDocument *document, const QString &title, Orientation orientation)
+{
     printed << title + QLatin1Char('\n') + document->toPlainText();
+    printedOrientations << orientation;
 }
 
 void TestUi::beginWait()

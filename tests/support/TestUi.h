@@ -43,8 +43,10 @@ public:
     QStringList fileAnswers;
     QStringList fileDialogFilters;         // filter of each file dialog shown
 
-    // Documents sent to the print preview: title, then the document's plain text.
+    // Documents sent to the print preview: title, then the document's plain text; and
+    // the orientation each was shown in.
     QStringList printed;
+    QList<Orientation> printedOrientations;
 
     int waitDepth = 0;
     int maxWaitDepth = 0;
@@ -62,6 +64,7 @@ public:
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &filter) override;
     QString existingDirectory(QWidget *, const QString &, const QString &) override;
     void printPreview(QTextDocument *document, const QString &title) override;
+    void printPreview(QTextDocument *document, const QString &title, Orientation orientation) override;
     void beginWait() override;
     void endWait() override;
     void beep() override { ++beeps; }

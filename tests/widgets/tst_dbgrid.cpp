@@ -225,9 +225,9 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("written");
-        QTest::newRow("extension added") << "list" << 0 << "*.xls" << "list.xls";
-        QTest::newRow("extension not doubled") << "list.xls" << 0 << "*.xls" << "list.xls";
-        QTest::newRow("case of extension") << "LIST.XLS" << 0 << "*.xls" << "LIST.XLS";
+        QTest::newRow("extension added") << "list" << 0 << "*.xlsx" << "list.xlsx";
+        QTest::newRow("extension not doubled") << "list.xlsx" << 0 << "*.xlsx" << "list.xlsx";
+        QTest::newRow("case of extension") << "LIST.XLSX" << 0 << "*.xlsx" << "LIST.XLSX";
         QTest::newRow("other extension kept") << "list.xls" << 1 << "*.txt" << "list.xls.txt";
         QTest::newRow("trimmed") << "  list  " << 1 << "*.txt" << "list.txt";
         QTest::newRow("htm") << "list" << 2 << "*.htm" << "list.htm";
