@@ -24,6 +24,7 @@ DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setObjectName(QStringLiteral("calendar"));
     m_calendar->setGridVisible(true);
+    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     auto *holder = new QWidgetAction(m_popup);
     holder->setDefaultWidget(m_calendar);
