@@ -239,3 +239,21 @@ static void BM_NextSerialPastTheWidth(benchmark::State &state)
     state.SetLabel(NextSerial(env->dm.get(), "Zdh", "Jzzd", "0000", "ZZ240105").toStdString() + (filled ? "" : "?"));
 }
 BENCHMARK(BM_NextSerialPastTheWidth)->Unit(benchmark::kMicrosecond);
+
+static void BM_CommitFloor(benchmark::State &state)
+{
+    // One small row committed on the same connection: what any commit costs on this disk.
+    TestEnv *env = salesDatabase();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        DbTransaction tx(env->dm.get());
+        env->exec("insert into xtrz(xtrz_Czy,xtrz_nr) values('Admin','bench')");
+        tx.commit();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        times.push_back(t);
+        state.SetIterationTime(t);
+    }
+    state.counters["median_ms"] = median(times) * 1000;
+}
+BENCHMARK(BM_CommitFloor)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
