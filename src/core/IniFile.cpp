@@ -58,9 +58,13 @@ bool IniFile::prepareBatch()
         g_failNextSave = false;
         return false;
     }
+    const bool isNew = !QFileInfo::exists(m_path);
     auto f = std::make_shared<QSaveFile>(m_path);
     if (!f->open(QIODevice::WriteOnly))
         return false;
+    // A new file is readable by its owner only; an existing one keeps its mode.
+    if (isNew)
+        f->setPermissions(OwnerOnly::FileMode);
     const QByteArray bytes = serialize();
     if (f->write(bytes) != bytes.size() || !f->flush()) {
         f->cancelWriting();

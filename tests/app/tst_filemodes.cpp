@@ -57,6 +57,17 @@ QString writeSystemIni(TestEnv &env)
     return env.folder() + "System.ini";
 }
 
+// The parameter dialog's way: the file is prepared beside the database transaction and
+// put in place when it commits.
+QString writeSystemIniPrepared(TestEnv &env)
+{
+    IniBatch batch(*env.dm->Config);
+    env.dm->Config->writeString("Title1", "Title1", "明视眼镜");
+    if (!batch.prepare() || !batch.commit())
+        return QString();
+    return env.folder() + "System.ini";
+}
+
 QString writeGridIni(TestEnv &env)
 {
     TFModeHost host(env.dm->DScxfx);
@@ -95,6 +106,7 @@ private slots:
         QTest::addColumn<Writer>("write");
         QTest::addColumn<QString>("file");   // under the program folder
         QTest::newRow("System.ini") << Writer(writeSystemIni) << "System.ini";
+        QTest::newRow("System.ini, prepared") << Writer(writeSystemIniPrepared) << "System.ini";
         QTest::newRow("GRID.ini") << Writer(writeGridIni) << "GRID.ini";
         QTest::newRow("error log") << Writer(writeErrorLog) << "lensora-error.log";
         QTest::newRow("backup") << Writer(writeBackup) << "bak/BAK2024_01_05 10_00_00/LNSDB.dat";
