@@ -23,6 +23,8 @@ QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &values =
 }
 
 struct Renumberer {
+    explicit Renumberer(QSqlDatabase &database) : db(database) {}
+
     QSqlDatabase &db;
     QSet<QString> taken;   // every code in use, lower case
     qint64 next = 0;
@@ -79,7 +81,7 @@ void makeUnique(QSqlDatabase &db)
         QString parent;
     };
     QVector<Row> rows;
-    Renumberer r{db};
+    Renumberer r(db);
     {
         QSqlQuery q = run(db, QStringLiteral("SELECT id, kinid, Parent FROM Zwjb ORDER BY id"));
         while (q.next()) {
