@@ -141,7 +141,6 @@ int lensoraMain(int argc, char **argv)
         return 0;
     installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("Lensora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lensora"));
 
     auto dm = std::make_unique<TFdm>(resolveProgramFolder(folderArg, QCoreApplication::applicationDirPath()));
     if (!dm->Connected()) {

@@ -1,5 +1,6 @@
 #include "data/Pdm.h"
 #include "core/Clock.h"
+#include "core/OwnerOnly.h"
 #include "core/Ui.h"
 #include "data/JetSql.h"
 #include "data/QueryModel.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,7 +53,7 @@ TFdm::TFdm(const QString &programFolder, QObject *parent) : QObject(parent)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     ProgramFolder = folder;
-    QDir().mkpath(ProgramFolder);
+    OwnerOnly::makePath(ProgramFolder);
     Config = new SystemIni(ProgramFolder + QStringLiteral("System.ini"));
     Session.posCode = Config->Asyd();
     Session.warehouseCode = Config->BASE();
@@ -112,15 +112,6 @@ QList<Query *> TFdm::sharedQueries() const
             ADOQcxfx2, ADOQcxfx3, ADOQcxfx4, ADOQcpxm, ADOQjldw};
 }
 
-// A new file readable by its owner only (the shop's customers are in it).
-void TFdm::createOwnerOnly(const QString &path)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        f.close();
-    ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
-}
-
 QString TFdm::databasePath() const { return ProgramFolder + QStringLiteral("database/LNSDB.dat"); }
 
 QSqlDatabase TFdm::database() const { return QSqlDatabase::database(m_connectionName, false); }
@@ -146,7 +137,7 @@ bool TFdm::OpenConnection()
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     const QString path = databasePath();
     const QString folder = ProgramFolder + QStringLiteral("database");
-    if (!QDir().mkpath(folder)) {
+    if (!OwnerOnly::makePath(folder)) {
         m_openError = QStringLiteral("无法创建数据库文件夹 %1，请检查该位置是否可写。").arg(folder);
         return false;
     }
@@ -154,7 +145,7 @@ bool TFdm::OpenConnection()
     if (!checkDatabaseFile(path, folder))
         return false;
     if (isNew)
-        createOwnerOnly(path);
+        OwnerOnly::createFile(path);
     db.setDatabaseName(path);
     // A second workstation waits for a lock instead of failing at once.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Config->dbBusyTimeout()));

@@ -109,7 +109,6 @@ private:
     bool checkDatabaseFile(const QString &path, const QString &folder);
     bool confirmForeignDatabase(QSqlDatabase &db, const QString &path);
     static QString openErrorText(const DbError &e, const QString &path);
-    static void createOwnerOnly(const QString &path);
 
     QString m_connectionName;
     QString m_openError;
