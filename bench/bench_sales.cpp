@@ -191,7 +191,7 @@ static void BM_PostBill(benchmark::State &state)
     TFdm *dm = env->dm.get();
     const Bill b = fiveLineBill();
     std::vector<double> numbered, fixed;
-    int k = 0;
+    static int k = 0;   // given numbers stay unique across repetitions
     for (auto _ : state) {
         // Alternate which goes first, so neither gains from the other's warm cache.
         const QString given = QStringLiteral("FX%1").arg(k, 6, 10, QLatin1Char('0'));
