@@ -4,6 +4,8 @@
 #include "data/Pdm.h"
 #include "util/Lunar.h"
 
+#include <algorithm>
+
 namespace Reminders {
 
 namespace {
@@ -14,19 +16,34 @@ QDate serverToday(TFdm *dm) { return dm->ServerTime(QStringLiteral("YYYY-MM-DD")
 
 QString dateText(const QDate &d) { return d.toString(kDate); }
 
-// "(Emp_Sun=1 and Emp_Birth>=:b0f and Emp_Birth<=:b0t) or (…)" for the given ranges, with
-// their parameters added to params.
-QString birthConditions(const QVector<BirthRange> &ranges, QHash<QString, QVariant> &params)
+// The condition of one Emp_Birth range, cut to this year (the only year Emp_Birth holds).
+// It names the birthday's month and day as the index on (Emp_syd, Emp_Sun, month and day of
+// EmpYXQ) has them, a key the yearly roll-forward leaves alone, and checks Emp_Birth itself
+// too (rows without a birthday this year have none). Empty when nothing of it is this year.
+QString rangeCondition(const BirthRange &r, int year, const QString &tag, QHash<QString, QVariant> &params)
+{
+    const QDate from = std::max(r.from, QDate(year, 1, 1));
+    const QDate to = std::min(r.to, QDate(year, 12, 31));
+    if (from > to)
+        return QString();
+    params.insert(tag + QStringLiteral("mf"), from.toString(QStringLiteral("MM-dd")));
+    params.insert(tag + QStringLiteral("mt"), to.toString(QStringLiteral("MM-dd")));
+    params.insert(tag + QStringLiteral("f"), dateText(from));
+    params.insert(tag + QStringLiteral("t"), dateText(to));
+    return QStringLiteral("Emp_Sun=%1 and substr(EmpYXQ,6,5)>=:%2mf and substr(EmpYXQ,6,5)<=:%2mt "
+                          "and Emp_Birth>=:%2f and Emp_Birth<=:%2t")
+        .arg(r.solar ? QLatin1Char('1') : QLatin1Char('0'))
+        .arg(tag);
+}
+
+// "(<range 0>) or (<range 1>) …" for the given ranges, with their parameters added to params.
+QString birthConditions(const QVector<BirthRange> &ranges, int year, QHash<QString, QVariant> &params)
 {
     QStringList parts;
     for (int i = 0; i < ranges.size(); ++i) {
-        const BirthRange &r = ranges.at(i);
-        const QString f = QStringLiteral("b%1f").arg(i), t = QStringLiteral("b%1t").arg(i);
-        parts << QStringLiteral("(Emp_Sun=%1 and Emp_Birth>=:%2 and Emp_Birth<=:%3)")
-                     .arg(r.solar ? QLatin1Char('1') : QLatin1Char('0'))
-                     .arg(f, t);
-        params.insert(f, dateText(r.from));
-        params.insert(t, dateText(r.to));
+        const QString c = rangeCondition(ranges.at(i), year, QStringLiteral("b%1").arg(i), params);
+        if (!c.isEmpty())
+            parts << QLatin1Char('(') + c + QLatin1Char(')');
     }
     return parts.isEmpty() ? QStringLiteral("(1=0)") : QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
@@ -80,17 +97,17 @@ QDate lunarToday(TFdm *dm)
 
 bool birthdaysDue(TFdm *dm, int days)
 {
-    // One seek per range on (Emp_syd, Emp_Sun, Emp_Birth).
-    const QVector<BirthRange> ranges = birthdayRanges(serverToday(dm), lunarToday(dm), days);
+    // One index seek per range.
+    const QDate today = serverToday(dm);
+    const QVector<BirthRange> ranges = birthdayRanges(today, lunarToday(dm), days);
     for (const BirthRange &r : ranges) {
-        if (hasRow(dm,
-                   QStringLiteral("select top 1 Empid from Emp_jbzl where Emp_syd=:s and Emp_Sun=:sun "
-                                  "and Emp_Birth>=:f and Emp_Birth<=:t and EmpYXQ<>:none"),
-                   {{QStringLiteral("s"), dm->Session.posCode},
-                    {QStringLiteral("sun"), r.solar ? 1 : 0},
-                    {QStringLiteral("f"), dateText(r.from)},
-                    {QStringLiteral("t"), dateText(r.to)},
-                    {QStringLiteral("none"), QStringLiteral("*")}}))
+        QHash<QString, QVariant> params = {{QStringLiteral("s"), dm->Session.posCode},
+                                           {QStringLiteral("none"), QStringLiteral("*")}};
+        const QString c = rangeCondition(r, today.year(), QStringLiteral("b"), params);
+        if (!c.isEmpty()
+            && hasRow(dm, QStringLiteral("select top 1 Empid from Emp_jbzl where Emp_syd=:s and ") + c
+                              + QStringLiteral(" and EmpYXQ<>:none"),
+                      params))
             return true;
     }
     return false;
@@ -120,7 +137,8 @@ Statement birthdayList(TFdm *dm, int days)
 {
     Statement st;
     st.params = {{QStringLiteral("s"), dm->Session.posCode}, {QStringLiteral("none"), QStringLiteral("*")}};
-    const QString dates = birthConditions(birthdayRanges(serverToday(dm), lunarToday(dm), days), st.params);
+    const QDate today = serverToday(dm);
+    const QString dates = birthConditions(birthdayRanges(today, lunarToday(dm), days), today.year(), st.params);
     st.sql = QStringLiteral("select Emp_Sun,Empcode,Empname,EmpSex,Empnl,EmpPhone,Empdz,EmpYXQ from Emp_jbzl "
                             "where Emp_syd=:s and EmpYXQ<>:none and ")
              + dates;

@@ -3,8 +3,9 @@
 // the statements of their lists and the lists' actions; run without widgets.
 //
 // Every check is a handful of index seeks:
-//   birthdays  Emp_syd, Emp_Sun, one Emp_Birth range per calendar (and one more for next
-//              year's birthdays when the window runs past 31 December);
+//   birthdays  Emp_syd, Emp_Sun, one range of birthdays per calendar (and one more for next
+//              year's birthdays when the window runs past 31 December), sought by month and
+//              day so that the yearly roll-forward does not have to move index entries;
 //   follow-ups CA_syd, CAbz, CAstatus, CAdate before tomorrow;
 //   lapsed     Emp_syd, Empxfsj on or before now − N days (never visited: no Empxfsj).
 #include <QDate>

@@ -67,9 +67,10 @@ const TableDef kTables[] = {
      "Empje:r Empjf:r Empzje:r EmpGz:r Empmm EmpKJF:b Empczsj:d Empdoc Empgms Empczbz EmpYXQ Emp_Sun:b=0 "
      "Emp_Birth:d Emp_gxsj:d='1900-01-01' EmpZD1 EmpZD2 EmpZD3 EmpZD4 EmpZD5 EmpZD6 EmpIns Emp_syd Empxfsj:d Empnl:d "
      "Empbz EmpRemark Empxzb Empxyb Empcrb Empqt",
-     "!Empid !EmpCard Empcode Empdj EmpIns Emp_syd Empcjsj Empxfsj Emp_Birth "
-     // The yearly birthday roll-forward and the start-up reminders.
-     "Emp_gxsj Emp_syd+Emp_Sun+Emp_Birth Emp_syd+Empxfsj"},
+     "!Empid !EmpCard Empcode Empdj EmpIns Emp_syd Empcjsj Empxfsj "
+     // The yearly birthday roll-forward and the start-up reminders (the birthday index on
+     // the month and day of EmpYXQ is made by a migration: it is an expression).
+     "Emp_gxsj Emp_syd+Empxfsj"},
     // Levels and their discount lines.
     {"zkfs", "zkfsbm zkfsmc zkbl:r=1 djLb Visible:i jzxz:b jzmr:b zkBeg:d zkend:d", "!zkfsbm !zkfsmc djLb"},
     {"zkmx", "zkmxcode:id zklbbm xmcode xmbl:r xmhyj:r xmdzzt", "zklbbm xmcode"},
@@ -517,7 +518,16 @@ const Migration kMigrations[] = {
     // 5: position codes are unique (compared without case): rows that share a code are
     //    renumbered, then the unique index is added.
     {5, [](QSqlDatabase &db) { PositionCodes::makeUnique(db); }},
-    // Append further steps here: {6, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
+    // 6: the birthday reminders seek members by point of sale, calendar and the month and
+    //    day of the birth date, a key the yearly roll-forward of Emp_Birth leaves alone (an
+    //    index on Emp_Birth moves every entry once a year, which dominated that update).
+    {6, [](QSqlDatabase &db) {
+         exec(db, {QStringLiteral("DROP INDEX IF EXISTS ix_Emp_jbzl_Emp_Birth"),
+                   QStringLiteral("DROP INDEX IF EXISTS ix_Emp_jbzl_Emp_syd_Emp_Sun_Emp_Birth"),
+                   QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Emp_jbzl_birthday "
+                                  "ON Emp_jbzl (Emp_syd, Emp_Sun, substr(EmpYXQ, 6, 5))")});
+     }},
+    // Append further steps here: {7, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 
 // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back and throws DbError on failure.
