@@ -5,10 +5,12 @@
 // Like Jet, functions return Null for a Null argument (Nz and the '&' helper jetcat excepted).
 #include "core/Clock.h"
 #include "data/JetSql.h"
+#include "util/DisplayFormat.h"
 
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QStringList>
 
 #include <cmath>
@@ -287,15 +289,6 @@ double roundEven(double x, int n)
     else
         r = std::floor(s + 0.5);
     return r / p;
-}
-
-// Rounding half away from zero (Format).
-double roundAway(double x, int n)
-{
-    const double p = std::pow(10.0, n);
-    const double s = std::fabs(x) * p;
-    double r = std::floor(s + 0.5 + 1e-9 * std::max(1.0, s));
-    return std::copysign(r / p, x);
 }
 
 // ---------------------------------------------------------------- date intervals
@@ -860,175 +853,17 @@ void fnIsDate(sqlite3_context *c, int, sqlite3_value **argv)
 
 // ---------------------------------------------------------------- Format
 
-// Numbers: "0", "0.00", "#,##0.00", "0%", literal text around, sections "pos;neg;zero".
-QString formatNumber(double v, const QString &pattern)
-{
-    QStringList sections;
-    {
-        QString cur;
-        bool quoted = false;
-        for (int i = 0; i < pattern.size(); ++i) {
-            const QChar ch = pattern[i];
-            if (ch == u'"') quoted = !quoted;
-            if (ch == u'\\' && i + 1 < pattern.size()) { cur += ch; cur += pattern[++i]; continue; }
-            if (ch == u';' && !quoted) { sections << cur; cur.clear(); continue; }
-            cur += ch;
-        }
-        sections << cur;
-    }
-    QString sec = sections[0];
-    bool minus = v < 0;
-    if (v < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
-        sec = sections[1];
-        minus = false;
-        v = -v;
-    } else if (v == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
-        sec = sections[2];
-    }
-    // scan the section
-    QString prefix, suffix;
-    int intZeros = 0, decZeros = 0, decAll = 0;
-    bool seenDigit = false, seenPoint = false, grouping = false, percent = false, done = false;
-    for (int i = 0; i < sec.size(); ++i) {
-        const QChar ch = sec[i];
-        QString lit;
-        if (ch == u'"') {
-            const int j = int(sec.indexOf(u'"', i + 1));
-            lit = sec.mid(i + 1, (j < 0 ? sec.size() : j) - i - 1);
-            i = j < 0 ? int(sec.size()) : j;
-        } else if (ch == u'\\' && i + 1 < sec.size()) {
-            lit = sec[++i];
-        } else if ((ch == u'0' || ch == u'#') && !done) {
-            seenDigit = true;
-            if (seenPoint) { ++decAll; if (ch == u'0') ++decZeros; }
-            else if (ch == u'0') ++intZeros;
-            continue;
-        } else if (ch == u'.' && !seenPoint && !done) {
-            seenPoint = true;
-            seenDigit = true;
-            continue;
-        } else if (ch == u',' && seenDigit && !seenPoint && !done) {
-            grouping = true;
-            continue;
-        } else {
-            if (ch == u'%') percent = true;
-            lit = ch;
-        }
-        if (seenDigit) { done = true; suffix += lit; }
-        else prefix += lit;
-    }
-    if (!seenDigit)
-        return prefix + suffix;
-    if (percent)
-        v *= 100;
-    const double r = roundAway(std::fabs(v), decAll);
-    QString digits = QString::number(r, 'f', decAll);
-    QString ip = digits, fp;
-    const int dot = int(digits.indexOf(u'.'));
-    if (dot >= 0) { ip = digits.left(dot); fp = digits.mid(dot + 1); }
-    while (fp.size() > decZeros && fp.endsWith(u'0'))
-        fp.chop(1);
-    if (ip == QLatin1String("0") && intZeros == 0)
-        ip.clear();
-    while (ip.size() < intZeros)
-        ip.prepend(u'0');
-    if (grouping)
-        for (int k = int(ip.size()) - 3; k > 0; k -= 3)
-            ip.insert(k, u',');
-    QString out = ip;
-    if (seenPoint) // VB keeps the point even when no decimals follow ("#.##" gives "12.")
-        out += QLatin1Char('.') + fp;
-    if (minus && r != 0)
-        out.prepend(u'-');
-    return prefix + out + suffix;
-}
-
+// Dates go through the one picture engine of util (its Jet dialect); weeks and the general date
+// text follow the rules of the functions here.
 QString formatDate(const JDate &d, const QString &pat)
 {
-    static const char *months[] = {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"};
-    static const char *days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    const QDate dt = d.date();
-    const int hour = d.secs / 3600, minute = d.secs / 60 % 60, second = d.secs % 60;
-    const QString lower = pat.toLower();
-    const bool twelve = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p")) || lower.contains(QLatin1String("ampm"));
-    auto pad = [](int v, int w) { return QString::number(v).rightJustified(w, u'0'); };
-    QString out;
-    QChar last; // the last date/time letter emitted ('h' makes a following m mean minutes)
-    for (int i = 0; i < pat.size();) {
-        const QChar ch = pat[i];
-        const QChar lc = ch.toLower();
-        if (ch == u'"') {
-            const int j = int(pat.indexOf(u'"', i + 1));
-            out += pat.mid(i + 1, (j < 0 ? pat.size() : j) - i - 1);
-            i = j < 0 ? int(pat.size()) : j + 1;
-            continue;
-        }
-        if (ch == u'\\' && i + 1 < pat.size()) {
-            out += pat[i + 1];
-            i += 2;
-            continue;
-        }
-        if (lower.mid(i, 5) == QLatin1String("am/pm")) {
-            const QString s = hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            out += ch.isUpper() ? s : s.toLower();
-            i += 5;
-            continue;
-        }
-        if (lower.mid(i, 3) == QLatin1String("a/p")) {
-            const QString s = hour < 12 ? QStringLiteral("A") : QStringLiteral("P");
-            out += ch.isUpper() ? s : s.toLower();
-            i += 3;
-            continue;
-        }
-        if (!QStringLiteral("ymdhnsqwc").contains(lc)) {
-            out += ch;
-            ++i;
-            continue;
-        }
-        int n = 1;
-        while (i + n < pat.size() && pat[i + n].toLower() == lc)
-            ++n;
-        i += n;
-        const int h12 = hour % 12 == 0 ? 12 : hour % 12;
-        const int hh = twelve ? h12 : hour;
-        switch (lc.unicode()) {
-        case 'y':
-            out += n >= 3 ? pad(dt.year(), 4) : n == 2 ? pad(dt.year() % 100, 2) : QString::number(dt.dayOfYear());
-            break;
-        case 'm': {
-            bool minutes = false;
-            if (n <= 2) {
-                if (last == u'h')
-                    minutes = true;
-                else { // … or right before seconds
-                    int k = i;
-                    while (k < pat.size() && !QStringLiteral("ymdhnsqwc").contains(pat[k].toLower()))
-                        ++k;
-                    minutes = k < pat.size() && pat[k].toLower() == u's';
-                }
-            }
-            if (minutes) out += n == 2 ? pad(minute, 2) : QString::number(minute);
-            else if (n >= 4) out += QString::fromLatin1(months[dt.month() - 1]);
-            else if (n == 3) out += QString::fromLatin1(months[dt.month() - 1]).left(3);
-            else out += n == 2 ? pad(dt.month(), 2) : QString::number(dt.month());
-            break;
-        }
-        case 'd':
-            if (n >= 5) out += dt.toString(QStringLiteral("yyyy-MM-dd"));
-            else if (n == 4) out += QString::fromLatin1(days[dt.dayOfWeek() % 7]);
-            else if (n == 3) out += QString::fromLatin1(days[dt.dayOfWeek() % 7]).left(3);
-            else out += n == 2 ? pad(dt.day(), 2) : QString::number(dt.day());
-            break;
-        case 'h': out += n >= 2 ? pad(hh, 2) : QString::number(hh); break;
-        case 'n': out += n >= 2 ? pad(minute, 2) : QString::number(minute); break;
-        case 's': out += n >= 2 ? pad(second, 2) : QString::number(second); break;
-        case 'q': out += QString::number((dt.month() - 1) / 3 + 1); break;
-        case 'w': out += QString::number(n >= 2 ? datePart(Iv::Week, d, 1) : weekday(d, 1)); break;
-        case 'c': out += dateText(d); break;
-        }
-        last = lc;
-    }
-    return out;
+    // UTC: a wall-clock time that a local summer-time change skips stays as written
+    const QDateTime dt(d.date(), QTime::fromMSecsSinceStartOfDay(d.secs * 1000), Qt::UTC);
+    return DisplayFormat::dateTime(pat, dt, DisplayFormat::Dialect::Jet, [&d](QChar letter, int count) {
+        if (letter == u'c')
+            return dateText(d);
+        return QString::number(count >= 2 ? datePart(Iv::Week, d, 1) : weekday(d, 1));
+    });
 }
 
 void fnFormat(sqlite3_context *c, int argc, sqlite3_value **argv)
@@ -1062,17 +897,11 @@ void fnFormat(sqlite3_context *c, int argc, sqlite3_value **argv)
         w[0] = w[0].toUpper();
         return resultText(c, w);
     }
-    // numeric pattern when it has digit placeholders outside quotes
-    bool numeric = false;
-    for (int i = 0, q = 0; i < pat.size(); ++i) {
-        if (pat[i] == u'"') q ^= 1;
-        else if (!q && pat[i] == u'\\') ++i;
-        else if (!q && (pat[i] == u'0' || pat[i] == u'#')) { numeric = true; break; }
-    }
-    if (numeric) {
+    // a numeric pattern has digit placeholders outside quotes
+    if (DisplayFormat::hasDigitPlaceholder(pat, DisplayFormat::Dialect::Jet)) {
         if (!n.ok) // text that is no number comes back unchanged
             return resultText(c, valueText(argv[0]));
-        return resultText(c, formatNumber(n.d, pat));
+        return resultText(c, DisplayFormat::number(pat, n.d, DisplayFormat::Dialect::Jet));
     }
     const auto d = dateOf(argv[0]);
     if (!d)

@@ -3,32 +3,38 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-// ---------------------------------------------------------------------------
-// Display formats
 
 namespace {
 
+using Dialect = DisplayFormat::Dialect;
+
 struct FormatChar {
     QChar c;
-    bool literal;   // from a quoted run: never a placeholder
+    bool literal;   // quoted or escaped: never a placeholder
 };
 
-QVector<FormatChar> unquote(const QString &format)
+// The one tokenizer of both dialects. Display quotes with ' or "; Jet quotes only with " and
+// escapes one character with a backslash.
+QVector<FormatChar> unquote(const QString &format, Dialect dialect)
 {
     QVector<FormatChar> out;
     QChar quote;
-    for (QChar c : format) {
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
             else
                 out.append({c, true});
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        } else if (c == QLatin1Char('"') || (c == QLatin1Char('\'') && dialect == Dialect::Display)) {
             quote = c;
+        } else if (c == QLatin1Char('\\') && dialect == Dialect::Jet && i + 1 < format.size()) {
+            out.append({format.at(++i), true});
         } else {
             out.append({c, false});
         }
@@ -36,25 +42,15 @@ QVector<FormatChar> unquote(const QString &format)
     return out;
 }
 
-QStringList splitSections(const QString &format)
+QVector<QVector<FormatChar>> splitSections(const QVector<FormatChar> &chars)
 {
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            sections << current;
-            current.clear();
-            continue;
-        }
-        current += c;
+    QVector<QVector<FormatChar>> sections(1);
+    for (const FormatChar &f : chars) {
+        if (!f.literal && f.c == QLatin1Char(';'))
+            sections.append(QVector<FormatChar>());
+        else
+            sections.last().append(f);
     }
-    sections << current;
     return sections;
 }
 
@@ -119,59 +115,69 @@ bool isZeroText(const QString &intPart, const QString &fracPart)
     return true;
 }
 
-QString formatSection(const QString &section, double absValue, bool minus)
+bool is(const FormatChar &f, char c) { return !f.literal && f.c == QLatin1Char(c); }
+bool isDigitPlaceholder(const FormatChar &f) { return is(f, '0') || is(f, '#'); }
+
+QString formatSection(const QVector<FormatChar> &chars, double absValue, bool minus, Dialect dialect)
 {
-    const QVector<FormatChar> chars = unquote(section);
-    int first = -1, last = -1;
+    const bool jet = dialect == Dialect::Jet;
+    // The picture [first, last]. Display: from the first to the last digit placeholder, literals
+    // inside it are written after the number. Jet: the unbroken run of placeholders, point and
+    // (before the point) commas that starts at the first placeholder or point.
+    int first = -1, last = -1, dot = -1;
     for (int i = 0; i < chars.size(); ++i) {
-        const FormatChar &f = chars.at(i);
-        if (!f.literal && (f.c == QLatin1Char('0') || f.c == QLatin1Char('#'))) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    QString prefix, suffix;
-    if (first < 0) {
-        for (const FormatChar &f : chars)
-            prefix += f.c;
-        return (minus ? QStringLiteral("-") : QString()) + prefix;
-    }
-    // A point right after the last digit placeholder belongs to the picture ("0.").
-    int dot = -1;
-    for (int i = first; i <= last; ++i)
-        if (!chars.at(i).literal && chars.at(i).c == QLatin1Char('.')) {
-            dot = i;
+        if (isDigitPlaceholder(chars.at(i)) || (jet && is(chars.at(i), '.'))) {
+            first = i;
             break;
         }
+    }
+    if (first < 0) {
+        QString text;
+        for (const FormatChar &f : chars)
+            text += f.c;
+        return (minus && !jet ? QStringLiteral("-") : QString()) + text;
+    }
+    if (jet) {
+        for (last = first; last < chars.size(); ++last) {
+            const FormatChar &f = chars.at(last);
+            if (is(f, '.') && dot < 0)
+                dot = last;
+            else if (!isDigitPlaceholder(f) && !(is(f, ',') && dot < 0))
+                break;
+        }
+        --last;
+    } else {
+        for (int i = first; i < chars.size(); ++i)
+            if (isDigitPlaceholder(chars.at(i)))
+                last = i;
+        for (int i = first; i <= last && dot < 0; ++i)
+            if (is(chars.at(i), '.'))
+                dot = i;
+    }
     int intZeros = 0, decZeros = 0, decMax = 0;
     bool thousands = false;
-    for (int i = first; i <= last; ++i) {
-        const FormatChar &f = chars.at(i);
-        if (f.literal)
-            continue;
-        const bool afterDot = dot >= 0 && i > dot;
-        if (f.c == QLatin1Char('0')) {
-            afterDot ? (++decZeros, ++decMax) : ++intZeros;
-        } else if (f.c == QLatin1Char('#')) {
-            if (afterDot)
-                ++decMax;
-        } else if (f.c == QLatin1Char(',') && !afterDot) {
-            thousands = true;
-        }
-    }
+    QString prefix, inside, suffix;
     for (int i = 0; i < first; ++i)
         prefix += chars.at(i).c;
-    for (int i = last + 1; i < chars.size(); ++i)
-        if (!(i == last + 1 && dot < 0 && !chars.at(i).literal && chars.at(i).c == QLatin1Char('.')))
-            suffix += chars.at(i).c;
-    // Literals inside the picture are kept after it.
     for (int i = first; i <= last; ++i) {
         const FormatChar &f = chars.at(i);
-        if (f.literal || !QStringLiteral("0#.,").contains(f.c))
-            suffix.prepend(f.c);
+        const bool afterDot = dot >= 0 && i > dot;
+        if (is(f, '0'))
+            afterDot ? (++decZeros, ++decMax) : ++intZeros;
+        else if (is(f, '#'))
+            decMax += afterDot ? 1 : 0;
+        else if (is(f, ','))
+            thousands = thousands || !afterDot;
+        else if (!is(f, '.'))
+            inside += f.c;
     }
+    // Display: a point right after the last placeholder belongs to the picture ("0.") and shows nothing.
+    for (int i = last + 1; i < chars.size(); ++i)
+        if (!(i == last + 1 && dot < 0 && is(chars.at(i), '.')))
+            suffix += chars.at(i).c;
 
+    if (jet && std::any_of(chars.begin(), chars.end(), [](const FormatChar &f) { return is(f, '%'); }))
+        absValue *= 100;
     QString ip, fp;
     roundDecimal(absValue, decMax, &ip, &fp);
     if (isZeroText(ip, fp))
@@ -185,42 +191,51 @@ QString formatSection(const QString &section, double absValue, bool minus)
             ip.insert(i, QLatin1Char(','));
     QString out = minus ? QStringLiteral("-") : QString();
     out += prefix + ip;
-    if (!fp.isEmpty())
+    // Jet keeps the point even when no decimals follow ("#.##" gives "12.").
+    if (!fp.isEmpty() || (jet && dot >= 0))
         out += QLatin1Char('.') + fp;
-    return out + suffix;
+    return out + inside + suffix;
 }
 
 } // namespace
 
-QString DisplayFormat::number(const QString &format, double value)
+QString DisplayFormat::number(const QString &format, double value, Dialect dialect)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    const QStringList sections = splitSections(format);
+    const QVector<QVector<FormatChar>> sections = splitSections(unquote(format, dialect));
     const double absValue = std::fabs(value);
-    QString section = sections.at(0);
+    QVector<FormatChar> section = sections.at(0);
     bool minus = value < 0;
     if (minus && sections.size() >= 2 && !sections.at(1).isEmpty()) {
         section = sections.at(1);
         minus = false;
     }
     if (sections.size() >= 3 && !sections.at(2).isEmpty()) {
-        // The zero section applies when the value shows as zero in the first picture.
-        const QString first = formatSection(sections.at(0), absValue, false);
-        const QString zero = formatSection(sections.at(0), 0.0, false);
-        if (first == zero)
-            return formatSection(sections.at(2), 0.0, false);
+        // Jet: the zero section is for an exact 0. Display: for a value that shows as zero in the
+        // first picture.
+        const bool zero = dialect == Dialect::Jet
+            ? value == 0
+            : formatSection(sections.at(0), absValue, false, dialect) == formatSection(sections.at(0), 0.0, false, dialect);
+        if (zero)
+            return formatSection(sections.at(2), 0.0, false, dialect);
     }
-    return formatSection(section, absValue, minus);
+    return formatSection(section, absValue, minus, dialect);
+}
+
+bool DisplayFormat::hasDigitPlaceholder(const QString &format, Dialect dialect)
+{
+    const QVector<FormatChar> chars = unquote(format, dialect);
+    return std::any_of(chars.begin(), chars.end(), isDigitPlaceholder);
 }
 
 bool DisplayFormat::isDateFormat(const QString &format)
 {
     bool letters = false;
-    for (const FormatChar &f : unquote(format)) {
+    for (const FormatChar &f : unquote(format, Dialect::Display)) {
         if (f.literal)
             continue;
-        if (f.c == QLatin1Char('0') || f.c == QLatin1Char('#'))
+        if (isDigitPlaceholder(f))
             return false;
         if (QStringLiteral("ymdhnsz").contains(f.c.toLower()))
             letters = true;
@@ -228,33 +243,45 @@ bool DisplayFormat::isDateFormat(const QString &format)
     return letters;
 }
 
-QString DisplayFormat::dateTime(const QString &format, const QDateTime &value)
+QString DisplayFormat::dateTime(const QString &format, const QDateTime &value, Dialect dialect, const DatePart &datePart)
 {
-    const QVector<FormatChar> chars = unquote(format);
+    static const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    static const char *const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    const bool jet = dialect == Dialect::Jet;
+    // The letters of the dialect: Display has milliseconds, Jet quarters, weeks and the general date.
+    const QString letters = jet ? QStringLiteral("ymdhnsqwc") : QStringLiteral("ymdhnsz");
+    const QVector<FormatChar> chars = unquote(format, dialect);
     const QDate d = value.date();
     const QTime t = value.time();
     const QLocale zh(QLocale::Chinese, QLocale::China);
-    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    auto pad = [](int n, int width) { return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')); };
     auto ahead = [&chars](int at, int n) {
         QString w;
         for (int k = at; k < at + n && k < chars.size(); ++k)
             w += chars.at(k).literal ? QChar() : chars.at(k).c.toLower();
         return w;
     };
+    auto isLetter = [&](int k) { return !chars.at(k).literal && letters.contains(chars.at(k).c.toLower()); };
     // 12-hour clock when the picture has am/pm.
     bool twelve = false;
     for (int k = 0; k < chars.size(); ++k)
-        if (ahead(k, 5) == QLatin1String("am/pm") || ahead(k, 3) == QLatin1String("a/p"))
+        if (ahead(k, 5) == QLatin1String("am/pm") || ahead(k, 3) == QLatin1String("a/p") || ahead(k, 4) == QLatin1String("ampm"))
             twelve = true;
-    QString out;
-    bool afterHour = false;
-    int i = 0;
-    auto runLength = [&](QChar c) {
-        int n = 0;
-        while (i + n < chars.size() && !chars.at(i + n).literal && chars.at(i + n).c.toLower() == c)
-            ++n;
-        return n;
+    auto jetPart = [&](QChar letter, int count) {
+        if (datePart)
+            return datePart(letter, count);
+        if (letter == QLatin1Char('c'))
+            return t == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd")) : value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const int weekday = d.dayOfWeek() % 7 + 1;   // Sunday 1
+        if (count == 1)
+            return QString::number(weekday);
+        const int jan1 = QDate(d.year(), 1, 1).dayOfWeek() % 7;
+        return QString::number((d.dayOfYear() - 1 + jan1) / 7 + 1);
     };
+    QString out;
+    QChar lastLetter;   // 'm' right after an hour means minutes
+    int i = 0;
     while (i < chars.size()) {
         const FormatChar &f = chars.at(i);
         if (f.literal) {
@@ -263,72 +290,68 @@ QString DisplayFormat::dateTime(const QString &format, const QDateTime &value)
             continue;
         }
         const QChar c = f.c.toLower();
-        if (c == QLatin1Char('y')) {
-            const int n = runLength(c);
-            out += n >= 3 ? QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) : two(d.year() % 100);
-            i += n;
-        } else if (c == QLatin1Char('m')) {
-            const int n = runLength(c);
-            if (afterHour && n <= 2) {
-                out += n == 2 ? two(t.minute()) : QString::number(t.minute());
-            } else if (n >= 4) {
-                out += zh.monthName(d.month(), QLocale::LongFormat);
-            } else if (n == 3) {
-                out += zh.monthName(d.month(), QLocale::ShortFormat);
-            } else {
-                out += n == 2 ? two(d.month()) : QString::number(d.month());
-            }
-            afterHour = false;
-            i += n;
-        } else if (c == QLatin1Char('d')) {
-            const int n = runLength(c);
-            if (n >= 4)
-                out += zh.dayName(d.dayOfWeek(), QLocale::LongFormat);
-            else if (n == 3)
-                out += zh.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else
-                out += n == 2 ? two(d.day()) : QString::number(d.day());
-            i += n;
-        } else if (c == QLatin1Char('h')) {
-            const int n = runLength(c);
-            int h = t.hour();
-            if (twelve) {
-                h %= 12;
-                if (h == 0)
-                    h = 12;
-            }
-            out += n >= 2 ? two(h) : QString::number(h);
-            afterHour = true;
-            i += n;
+        if (ahead(i, 5) == QLatin1String("am/pm") || ahead(i, 3) == QLatin1String("a/p")) {
+            const bool full = ahead(i, 5) == QLatin1String("am/pm");
+            const QString s = t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            const QString word = full ? s : s.left(1);
+            out += f.c.isUpper() ? word : word.toLower();   // in the case it is written
+            i += full ? 5 : 3;
             continue;
-        } else if (c == QLatin1Char('n')) {
-            const int n = runLength(c);
-            out += n >= 2 ? two(t.minute()) : QString::number(t.minute());
-            i += n;
-        } else if (c == QLatin1Char('s')) {
-            const int n = runLength(c);
-            out += n >= 2 ? two(t.second()) : QString::number(t.second());
-            i += n;
-        } else if (c == QLatin1Char('z')) {
-            const int n = runLength(c);
-            out += n >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
-            i += n;
-        } else if (ahead(i, 5) == QLatin1String("am/pm")) {
-            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            i += 5;
-        } else if (ahead(i, 3) == QLatin1String("a/p")) {
-            out += t.hour() < 12 ? QStringLiteral("A") : QStringLiteral("P");
-            i += 3;
-        } else if (c == QLatin1Char('/')) {
-            out += QLatin1Char('-');   // the date separator of the program
-            ++i;
-        } else {
-            out += f.c;
-            ++i;
         }
-        if (c != QLatin1Char(' ') && c != QLatin1Char(':'))
-            afterHour = afterHour && (c == QLatin1Char('h'));
+        if (!isLetter(i)) {
+            out += c == QLatin1Char('/') && !jet ? QLatin1Char('-') : f.c;   // '-' is the program's date separator
+            ++i;
+            continue;
+        }
+        int n = 0;
+        while (i + n < chars.size() && !chars.at(i + n).literal && chars.at(i + n).c.toLower() == c)
+            ++n;
+        i += n;
+        switch (c.unicode()) {
+        case 'y':
+            out += n >= 3 ? pad(d.year(), 4) : n == 2 || !jet ? pad(d.year() % 100, 2) : QString::number(d.dayOfYear());
+            break;
+        case 'm': {
+            bool minutes = n <= 2 && lastLetter == QLatin1Char('h');
+            if (n <= 2 && jet && !minutes) {   // Jet: also right before seconds
+                int k = i;
+                while (k < chars.size() && !isLetter(k))
+                    ++k;
+                minutes = k < chars.size() && chars.at(k).c.toLower() == QLatin1Char('s');
+            }
+            if (minutes)
+                out += n == 2 ? pad(t.minute(), 2) : QString::number(t.minute());
+            else if (n >= 3)
+                out += jet ? QString::fromLatin1(months[d.month() - 1]).left(n >= 4 ? -1 : 3)
+                           : zh.monthName(d.month(), n >= 4 ? QLocale::LongFormat : QLocale::ShortFormat);
+            else
+                out += n == 2 ? pad(d.month(), 2) : QString::number(d.month());
+            break;
+        }
+        case 'd':
+            if (n >= 5)
+                out += d.toString(QStringLiteral("yyyy-MM-dd"));
+            else if (n >= 3)
+                out += jet ? QString::fromLatin1(days[d.dayOfWeek() % 7]).left(n == 4 ? -1 : 3)
+                           : zh.dayName(d.dayOfWeek(), n == 4 ? QLocale::LongFormat : QLocale::ShortFormat);
+            else
+                out += n == 2 ? pad(d.day(), 2) : QString::number(d.day());
+            break;
+        case 'h': {
+            int h = t.hour();
+            if (twelve)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += n >= 2 ? pad(h, 2) : QString::number(h);
+            break;
+        }
+        case 'n': out += n >= 2 ? pad(t.minute(), 2) : QString::number(t.minute()); break;
+        case 's': out += n >= 2 ? pad(t.second(), 2) : QString::number(t.second()); break;
+        case 'z': out += n >= 3 ? pad(t.msec(), 3) : QString::number(t.msec()); break;
+        case 'q': out += QString::number((d.month() - 1) / 3 + 1); break;
+        case 'w': out += jetPart(c, n >= 2 ? 2 : 1); break;
+        case 'c': out += jetPart(c, 1); break;
+        }
+        lastLetter = c;
     }
     return out;
 }
-
