@@ -192,6 +192,9 @@ private slots:
                " round(2.675,2), nz(null,'x'), iif(null,1,2), format(1234.5,'#,##0.00'), format(0.5,'0%'), format(-3,'0.00'), ucase('ab'), trim('  a '),"
                " val(' 12.5kg'), int(-1.5), fix(-1.5), cint(2.5), cstr(2.0), string(3,'*') from ver"
             << "" << "" << "ab|cd|3|bcd|2|4|2|4|2.68|x|2|1,234.50|50%|-3.00|AB|a|12.5|-2|-1|2|2|***" << "";
+        QTest::newRow("format, Jet pictures")
+            << "select format(#2024-01-05 09:07:03#,'q w ww c \\y mmm'), format(0.125,'0.0%'), format(12,'#.##'), format(0,'0;-0;\"none\"') from ver"
+            << "" << "" << "1 6 1 2024-01-05 09:07:03 y Jan|12.5%|12.|none" << "";
         QTest::newRow("Null in, Null out") << "select year(null), left(null,1), DateAdd('d',1,null), format(null,'0'), null+1, nz(null) from ver"
                                            << "" << "" << "NULL|NULL|NULL|NULL|NULL|" << "";
     }
