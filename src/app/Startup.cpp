@@ -146,7 +146,8 @@ int lensoraMain(int argc, char **argv)
     if (!dm->Connected()) {
         // The program cannot work without its database: say which file and why, keep the
         // driver's own text for support, and end.
-        handleUncaughtError(dm.get(), dm->openError() + QStringLiteral(" [") + dm->openErrorDetail() + QLatin1Char(']'));
+        const QString detail = dm->openErrorDetail();
+        handleUncaughtError(dm.get(), dm->openError() + (detail.isEmpty() ? QString() : QStringLiteral(" [") + detail + QLatin1Char(']')));
         Ui::instance().message(QStringLiteral("系统提示"), dm->openError(), Ui::Icon::Critical);
         return 1;
     }
