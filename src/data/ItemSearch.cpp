@@ -144,6 +144,17 @@ int hitsUpToLimit(TFdm *dm, const QString &table, const QString &query)
     return q.value(0).toInt();
 }
 
+// Row id of the n-th hit (hits come in row id order), or -1 when there are fewer.
+qint64 rowidOfHit(TFdm *dm, const QString &table, const QString &query, int n)
+{
+    QSqlQuery q(dm->database());
+    q.prepare(QStringLiteral("select rowid from %1 where %1 match ? limit 1 offset %2").arg(table).arg(n - 1));
+    q.addBindValue(query);
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), q.lastQuery());
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
 bool anyLongItem(TFdm *dm)
 {
     QSqlQuery q(dm->database());
@@ -175,16 +186,17 @@ int pathFor(TFdm *dm, const QString &text, int columns)
     if (hasWildcard(text) || !indexPresent(dm))
         return 1;
     const qsizetype length = text.toUcs4().size();
-    if (length >= 3) {
-        if (hitsUpToLimit(dm, QStringLiteral("xfxm_tri"), trigramQuery(text, columns)) >= CommonTermHits)
-            return 1;
-        return 2;
-    }
-    if (anyLongItem(dm))
+    if (length < 3 && anyLongItem(dm))
         return 1;
-    if (hitsUpToLimit(dm, QStringLiteral("xfxm_gram"), shortQuery(text, columns)) >= CommonTermHits)
-        return 1;
-    return 3;
+    const QString table = length >= 3 ? QStringLiteral("xfxm_tri") : QStringLiteral("xfxm_gram");
+    const QString query = length >= 3 ? trigramQuery(text, columns) : shortQuery(text, columns);
+    const int indexed = length >= 3 ? 2 : 3;
+    // Walking the items in order finds a first screen at once when its rows come early;
+    // the index is worth it when they are few or come late.
+    const qint64 screenEnds = rowidOfHit(dm, table, query, FirstScreenRows);
+    if (screenEnds < 0 || screenEnds > ScanBudgetRows)
+        return hitsUpToLimit(dm, table, query) >= CommonTermHits ? 1 : indexed;
+    return 1;
 }
 
 QString condition(TFdm *dm, const QString &text, int columns, const QString &qualifier)

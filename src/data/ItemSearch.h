@@ -9,8 +9,8 @@
 // The index (SQLite): a trigram full-text table for terms of three or more characters
 // and a table of one- and two-character pieces for shorter terms, both kept by triggers
 // on xfxm. A term that the index cannot answer exactly (one with LIKE wildcards, an index
-// that is missing) and a term that most items contain (where walking the items finds
-// the first screen at once) use the plain condition.
+// that is missing) and a term whose first screen of rows comes early among the items
+// (where walking the items finds it at once) use the plain condition.
 #include <QString>
 
 class QSqlDatabase;
@@ -48,8 +48,13 @@ void createIndex(QSqlDatabase &db);
 // Whether the index and its triggers are present on the data module's connection.
 bool indexPresent(TFdm *dm);
 
-// Above this many index hits the term counts as common: the plain condition is used.
-inline constexpr int CommonTermHits = 3000;
+// How a term is answered: when the first screen's worth of hits (in row id order) lies
+// within the first ScanBudgetRows items, walking the items finds it at once (plain
+// condition); otherwise the index narrows the rows, unless the term has CommonTermHits
+// hits or more, where walking is no dearer than gathering them.
+inline constexpr int FirstScreenRows = 64;
+inline constexpr int ScanBudgetRows = 6000;
+inline constexpr int CommonTermHits = 20000;
 // The short-term index covers this many characters of each value; items with a longer
 // value are listed apart and searched by the plain condition.
 inline constexpr int ShortIndexLength = 4096;

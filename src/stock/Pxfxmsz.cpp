@@ -460,7 +460,8 @@ void TFxfxmsz::RunList()
                                               RzEdit1->text().trimmed(), RzCheckBox1->isChecked());
         Query *q = m_dm->ADOQcxfx;
         q->Close();
-        q->setFetchOnDemand(true);
+        // A first screen's worth of rows at a time: the list shows at once however many match.
+        q->setFetchOnDemand(true, 64);
         q->setSQL(m_listSql);
         q->Open();
     });

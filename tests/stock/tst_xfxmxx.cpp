@@ -293,6 +293,45 @@ private slots:
         QCOMPARE(env.scalar("select xmfl from xfxm").toString(), QStringLiteral("镜架"));
     }
 
+    // "更多" beside the manufacturer opens the dictionary of kind "SCCJ"; beside the unit,
+    // the unit list (in both editors). Each box is reloaded afterwards.
+    void moreButtons_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("lens editor") << "镜片";
+        QTest::newRow("other editor") << "镜架";
+    }
+    void moreButtons()
+    {
+        QFETCH(QString, type);
+        TestEnv env;
+        prepare(env, type);
+        std::unique_ptr<TItemEditor> editor;
+        if (type == QStringLiteral("镜片"))
+            editor = std::make_unique<Tfxfxmxx>(env.dm.get(), true);
+        else
+            editor = std::make_unique<Tfjjcpsz>(env.dm.get(), true);
+        QStringList shown;
+        env.ui.onModal([&](QDialog *d) {
+            shown << d->windowTitle() << env.dm->Session.dictKind;
+            env.exec("insert into Info_ZD(ZD_Kind,ZD_name) values('SCCJ','蔡司')");
+            d->reject();
+        });
+        clickButton(editor.get(), "RzBitBtn4");
+        QCOMPARE(shown, QStringList({"生产厂家设置", "SCCJ"}));
+        QCOMPARE(editor->RzComboBox3->itemText(0), QString());
+        QVERIFY(editor->RzComboBox3->findText("蔡司") > 0);
+        env.ui.onModal([&](QDialog *d) {
+            shown << d->windowTitle();
+            env.exec("insert into jldw(dwcode,dwmc) values('240105000','盒')");
+            d->reject();
+        });
+        clickButton(editor.get(), "RzBitBtn3");
+        QCOMPARE(shown.last(), QStringLiteral("计量单位设置"));
+        QVERIFY(editor->RzComboBox1->findText("盒") >= 0);
+        QCOMPARE(editor->RzComboBox1->currentText(), QStringLiteral("副"));
+    }
+
     // Enter walks the fields and saves on the last one.
     void enterMovesAndSaves()
     {
