@@ -94,7 +94,6 @@ struct Shop {
             "printf('B%08d', i), CASE WHEN i % 20 = 0 THEN '是' ELSE '否' END, 1, printf('%03d', i % 3) FROM n")
                        .arg(kMembers));
         env.dm->commit();
-        native(db, QStringLiteral("ANALYZE"));
         native(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         pristine = copies.path() + QStringLiteral("/pristine.dat");
         QFile::copy(env.dm->databasePath(), pristine);
@@ -152,7 +151,7 @@ static void BM_FirstLogin(benchmark::State &state)
     }
     state.counters["rows"] = rolled;
 }
-BENCHMARK(BM_FirstLogin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstLogin)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 static void BM_FirstLoginNativeSql(benchmark::State &state)
 {
@@ -165,26 +164,31 @@ static void BM_FirstLoginNativeSql(benchmark::State &state)
         sqlite3_open(path.constData(), &db);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         state.ResumeTiming();
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "UPDATE Emp_jbzl SET Emp_gxsj = ?1, Emp_Birth = CASE WHEN date(?2 || substr(EmpYXQ, 5, 6), "
-                           "'+0 days') = ?2 || substr(EmpYXQ, 5, 6) THEN ?2 || substr(EmpYXQ, 5, 6) END "
-                           "WHERE Emp_gxsj < ?3 OR Emp_gxsj IS NULL",
-                           -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, "2026-01-02 09:00:00", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, "2026", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, "2026-01-01", -1, SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_DONE)
-            state.SkipWithError(sqlite3_errmsg(db));
-        rolled = sqlite3_changes(db);
-        sqlite3_finalize(st);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        rolled = 0;
+        for (const char *where : {"Emp_gxsj < ?3", "Emp_gxsj IS NULL"}) {
+            const QByteArray sql = QByteArray("UPDATE Emp_jbzl SET Emp_gxsj = ?1, Emp_Birth = CASE WHEN date(?2 || "
+                                              "substr(EmpYXQ, 5, 6), '+0 days') = ?2 || substr(EmpYXQ, 5, 6) THEN ?2 || "
+                                              "substr(EmpYXQ, 5, 6) END WHERE ") + where;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, "2026-01-02 09:00:00", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, "2026", -1, SQLITE_STATIC);
+            if (sqlite3_bind_parameter_count(st) >= 3)
+                sqlite3_bind_text(st, 3, "2026-01-01", -1, SQLITE_STATIC);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(db));
+            rolled += sqlite3_changes(db);
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         state.PauseTiming();
         sqlite3_close(db);
         state.ResumeTiming();
     }
     state.counters["rows"] = rolled;
 }
-BENCHMARK(BM_FirstLoginNativeSql)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstLoginNativeSql)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 static void BM_SecondLogin(benchmark::State &state)
 {

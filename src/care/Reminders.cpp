@@ -161,7 +161,7 @@ Statement lapsedList(TFdm *dm, int days)
 {
     Statement st;
     st.sql = QStringLiteral("select Empid,Empcode,Empname,EmpSex,EmpPhone,Empxfsj,Emp_syd from Emp_jbzl "
-                            "where Empxfsj>'' and Empxfsj<=:cut order by Empxfsj");
+                            "where Empxfsj>'' and Empxfsj<=:cut");
     st.params = {{QStringLiteral("cut"), lapseCut(dm, days)}};
     return st;
 }

@@ -22,14 +22,21 @@ int rollForwardAll(TFdm *dm)
     try {
         const QDateTime now = dm->ServerTime(QStringLiteral("YYYY-MM-DD HH:NN:SS"));
         const QString year = QString::number(now.date().year());
-        // Emp_gxsj before this year's first day (text order is time order; an empty or
-        // missing value counts as never rolled). Every such row is stamped, those without
-        // a birth date too, so that later logins this year find nothing left to do.
-        return dm->execute(QStringLiteral("Update Emp_jbzl set Emp_gxsj=:now, Emp_Birth=") + kBirthExpr
-                               + QStringLiteral(" where Emp_gxsj<:jan1 or Emp_gxsj is null"),
-                           {{QStringLiteral("now"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                            {QStringLiteral("y"), year},
-                            {QStringLiteral("jan1"), year + QStringLiteral("-01-01")}});
+        // Emp_gxsj before this year's first day (text order is time order; empty counts as
+        // never rolled), then a missing one: two statements, each served by the Emp_gxsj
+        // index (the two conditions or-ed make the database read every row). Every such row
+        // is stamped, those without a birth date too, so that later logins this year find
+        // nothing left to do.
+        const QString update = QStringLiteral("Update Emp_jbzl set Emp_gxsj=:now, Emp_Birth=") + kBirthExpr;
+        const QHash<QString, QVariant> params = {
+            {QStringLiteral("now"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {QStringLiteral("y"), year},
+            {QStringLiteral("jan1"), year + QStringLiteral("-01-01")}};
+        DbTransaction tx(dm);
+        int rolled = dm->execute(update + QStringLiteral(" where Emp_gxsj<:jan1"), params);
+        rolled += dm->execute(update + QStringLiteral(" where Emp_gxsj is null"), params);
+        tx.commit();
+        return rolled;
     } catch (const DbError &) {
         return -1;
     }
