@@ -233,6 +233,14 @@ void createIndex(QSqlDatabase &db)
     run(db, QStringLiteral("with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "
                            "insert or ignore into xfxm_seq(n) select n from s")
                 .arg(ShortIndexLength));
+    // An engine built without full-text search keeps no index: searches then use the
+    // plain condition, and the database stays usable.
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("select sqlite_compileoption_used('ENABLE_FTS5')")) || !probe.next()
+            || probe.value(0).toInt() != 1)
+            return;
+    }
     // Contentless: the text stays in xfxm; the index keeps only what a search needs.
     run(db, QStringLiteral("create virtual table if not exists xfxm_tri using fts5(xc,xn,xj,xb,"
                            "tokenize='trigram',content='')"));
