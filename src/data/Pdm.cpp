@@ -294,7 +294,10 @@ void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString
 QString engineName(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 } // namespace
 
-std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<QString, QVariant> &params)
+// Translates a Jet statement (cached), optionally wraps the engine text, prepares, binds
+// and runs it as a forward-only query. Throws DbError.
+std::unique_ptr<QSqlQuery> TFdm::runTranslated(const QString &jetSql, const QHash<QString, QVariant> &params,
+                                               const std::function<QString(const QString &)> &wrap)
 {
     if (!Connected())
         throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
@@ -307,7 +310,7 @@ std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<Q
     QSqlDatabase db = database();
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
-    if (!q->prepare(tr->sql))
+    if (!q->prepare(wrap ? wrap(tr->sql) : tr->sql))
         throw DbError::fromSql(q->lastError(), jetSql, db.isOpen());
     bindParams(*q, *tr, params, jetSql);
     if (!q->exec())
@@ -315,56 +318,33 @@ std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<Q
     return q;
 }
 
+std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<QString, QVariant> &params)
+{
+    return runTranslated(jetSql, params);
+}
+
 QVector<QVariant> TFdm::aggregate(const QString &jetSql, const QHash<QString, QVariant> &params,
                                   const QStringList &sumFields)
 {
-    if (!Connected())
-        throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
-    const JetSql::Translation *tr;
-    try {
-        tr = &JetSql::translateCached(jetSql);
-    } catch (const JetSqlError &e) {
-        throw DbError(e.message(), jetSql);
-    }
-    QString sql = QStringLiteral("SELECT count(*)");
-    for (const QString &f : sumFields)
-        sql += QStringLiteral(", sum(t.%1)").arg(engineName(f));
-    sql += QStringLiteral(" FROM (") + tr->sql + QStringLiteral(") AS t");
-    QSqlDatabase db = database();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
-    bindParams(q, *tr, params, jetSql);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
+    const auto q = runTranslated(jetSql, params, [&sumFields](const QString &sql) {
+        QString wrapped = QStringLiteral("SELECT count(*)");
+        for (const QString &f : sumFields)
+            wrapped += QStringLiteral(", sum(t.%1)").arg(engineName(f));
+        return wrapped + QStringLiteral(" FROM (") + sql + QStringLiteral(") AS t");
+    });
     QVector<QVariant> result;
-    if (q.next())
+    if (q->next())
         for (int i = 0; i <= sumFields.size(); ++i)
-            result.append(q.value(i));
-    q.finish();
+            result.append(q->value(i));
+    q->finish();
     return result;
 }
 
 int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,
                   QVector<QVector<QVariant>> *rows)
 {
-    if (!Connected())
-        throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
-    const JetSql::Translation *tr;
-    try {
-        tr = &JetSql::translateCached(jetSql);
-    } catch (const JetSqlError &e) {
-        throw DbError(e.message(), jetSql);
-    }
-    QSqlDatabase db = database();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(tr->sql))
-        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
-    bindParams(q, *tr, params, jetSql);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), jetSql, db.isOpen());
+    const auto query = runTranslated(jetSql, params);
+    QSqlQuery &q = *query;
     int affected = 0;
     if (q.isSelect()) {
         if (fields) {

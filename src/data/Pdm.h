@@ -106,6 +106,8 @@ public:
 
 private:
     Query *makeQuery(const char *name, QueryModel **source = nullptr);
+    std::unique_ptr<QSqlQuery> runTranslated(const QString &jetSql, const QHash<QString, QVariant> &params,
+                                             const std::function<QString(const QString &)> &wrap = {});
     bool checkDatabaseFile(const QString &path, const QString &folder);
     bool confirmForeignDatabase(QSqlDatabase &db, const QString &path);
     static QString openErrorText(const DbError &e, const QString &path);
