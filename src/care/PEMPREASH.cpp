@@ -68,13 +68,7 @@ void TFEMPREASH::refreshList()
 {
     Query *q = m_dm->ADOQcxfx1;
     try {
-        const Reminders::Statement st = Reminders::lapsedList(m_dm, lapseDays());
-        q->Close();
-        q->setSQL(st.sql);
-        for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
-            q->setParam(it.key(), it.value());
-        q->setFetchOnDemand(true);
-        q->Open();
+        Reminders::openList(q, Reminders::lapsedList(m_dm, lapseDays()));
     } catch (const DbError &) {
         // Not reported: the reminders stay silent about database errors.
     }

@@ -67,13 +67,7 @@ void TFYGCAll::refreshList()
 {
     Query *q = m_dm->ADOQcxfx1;
     try {
-        const Reminders::Statement st = Reminders::followUpList(m_dm);
-        q->Close();
-        q->setSQL(st.sql);
-        for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
-            q->setParam(it.key(), it.value());
-        q->setFetchOnDemand(true);
-        q->Open();
+        Reminders::openList(q, Reminders::followUpList(m_dm));
     } catch (const DbError &) {
         // Not reported: the reminders stay silent about database errors.
     }

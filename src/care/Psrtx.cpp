@@ -137,13 +137,7 @@ void TFsrtx::RzBitBtn1Click()
 {
     Query *q = m_dm->ADOQcxfx;
     try {
-        const Reminders::Statement st = Reminders::birthdayList(m_dm, RzSpinEdit1->value());
-        q->Close();
-        q->setSQL(st.sql);
-        for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
-            q->setParam(it.key(), it.value());
-        q->setFetchOnDemand(true);
-        q->Open();
+        Reminders::openList(q, Reminders::birthdayList(m_dm, RzSpinEdit1->value()));
     } catch (const DbError &) {
         // The list stays as it was; the reminders report no errors.
     }

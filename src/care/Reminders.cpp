@@ -8,6 +8,16 @@
 
 namespace Reminders {
 
+void openList(Query *query, const Statement &statement)
+{
+    query->Close();
+    query->setSQL(statement.sql);
+    for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it)
+        query->setParam(it.key(), it.value());
+    query->setFetchOnDemand(true);
+    query->Open();
+}
+
 namespace {
 
 const QString kDate = QStringLiteral("yyyy-MM-dd");

@@ -14,6 +14,8 @@
 #include <QVariant>
 #include <QVector>
 
+class Query;
+
 class TFdm;
 
 namespace Reminders {
@@ -23,6 +25,9 @@ struct Statement {
     QString sql;
     QHash<QString, QVariant> params;
 };
+
+// Opens a list statement on a list query, fetching its rows as the grid scrolls.
+void openList(Query *query, const Statement &statement);
 
 // An inclusive range of Emp_Birth values of one calendar (solar = Emp_Sun true).
 struct BirthRange {

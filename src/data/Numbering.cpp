@@ -103,29 +103,14 @@ QString InsertWithNextSerial(TFdm *dm, const QString &field, const QString &tabl
                              const QString &drawn, int attempts)
 {
     const int width = zeroPattern.isEmpty() ? 1 : int(zeroPattern.size());
-    QString collided;
-    for (int i = 0;; ++i) {
-        QString code;
-        if (i == 0 && !drawn.isEmpty()) {
-            code = drawn;
-        } else {
-            code = NextSerial(dm, field, table, zeroPattern, prefix);
-            // A row this connection cannot see (another workstation's, not yet committed)
-            // holds the number that collided: go past it rather than draw it again.
-            const qint64 last = serialValue(collided, prefix, width);
-            if (last >= 0 && serialValue(code, prefix, width) <= last)
-                code = prefix + padded(last + 1, width);
-        }
-        try {
-            // A savepoint keeps a failed attempt from spoiling the caller's transaction.
-            DbTransaction tx(dm);
-            insert(code);
-            tx.commit();
-            return code;
-        } catch (const DbError &e) {
-            if (!e.isUniqueViolation() || i + 1 >= attempts)
-                throw;
-            collided = code;
-        }
-    }
+    const auto draw = [&](const QString &collided) {
+        QString code = NextSerial(dm, field, table, zeroPattern, prefix);
+        // A row this connection cannot see (another workstation's, not yet committed)
+        // holds the number that collided: go past it rather than draw it again.
+        const qint64 last = serialValue(collided, prefix, width);
+        if (last >= 0 && serialValue(code, prefix, width) <= last)
+            code = prefix + padded(last + 1, width);
+        return code;
+    };
+    return dm->InsertWithRetry(draw, insert, drawn, attempts);
 }

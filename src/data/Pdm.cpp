@@ -498,8 +498,17 @@ QString TFdm::InsertWithNextCode(const QString &field, const QString &table, con
                                  const QString &prefix, const std::function<void(const QString &)> &insert,
                                  const QString &drawn, int attempts)
 {
+    return InsertWithRetry([&](const QString &) { return NextCode(field, table, zeroPattern, prefix); }, insert, drawn,
+                           attempts);
+}
+
+QString TFdm::InsertWithRetry(const std::function<QString(const QString &)> &draw,
+                              const std::function<void(const QString &)> &insert, const QString &drawn,
+                              int attempts)
+{
+    QString collided;
     for (int i = 0;; ++i) {
-        const QString code = i == 0 && !drawn.isEmpty() ? drawn : NextCode(field, table, zeroPattern, prefix);
+        const QString code = i == 0 && !drawn.isEmpty() ? drawn : draw(collided);
         try {
             // Inside a transaction a savepoint keeps the failed insert from spoiling the rest.
             DbTransaction tx(this);
@@ -509,6 +518,7 @@ QString TFdm::InsertWithNextCode(const QString &field, const QString &table, con
         } catch (const DbError &e) {
             if (!e.isUniqueViolation() || i + 1 >= attempts)
                 throw;
+            collided = code;
         }
     }
 }

@@ -69,6 +69,12 @@ public:
     QString InsertWithNextCode(const QString &field, const QString &table, const QString &zeroPattern,
                                const QString &prefix, const std::function<void(const QString &)> &insert,
                                const QString &drawn = QString(), int attempts = 20);
+    // The loop behind both: runs insert(code) with `drawn` first (when given), else with
+    // draw(the code that collided last, empty at first), inside a savepoint each time; a
+    // unique collision draws again, up to `attempts` times. Returns the code used.
+    QString InsertWithRetry(const std::function<QString(const QString &collided)> &draw,
+                            const std::function<void(const QString &)> &insert, const QString &drawn,
+                            int attempts);
     // max(field)+1 formatted with a decimal picture ("000"); "" when the maximum isn't whole.
     QString NextNumber(const QString &field, const QString &table, const QString &numberFormat);
     // The database clock cut to what the format shows ("YYYY-MM-DD" gives midnight).

@@ -163,7 +163,7 @@ const QString kPaymentInsert = QStringLiteral(
     "Insert into Fkmx(fkZdh,fkcode,fkmc,fkje,Fkkhbh,Fkkhxm,Fkxmjp,Created,Users,syd,symxbm,jbsj,jbbc,gzCode,gzxm) "
     "values(:fkZdh,:fkcode,:fkmc,:fkje,:Fkkhbh,:Fkkhxm,:Fkxmjp,:Created,:Users,:syd,:symxbm,:jbsj,:jbbc,:gzCode,:gzxm)");
 
-// Item name, category, type, unit, cost and specification come from the item and its
+// Item name, category, type, unit, cost and model (xfgg) come from the item and its
 // category; one row per line (a category code held twice in xmlb still gives one row).
 const QString kLineInsert = QStringLiteral(
     "Insert into lbxf(JZdh,xmbm,xmmc,jp,lbbm,lbmc,xmsx,xsdj,dzbl,dqdj,xsdw,xssl,xfje,Users,ysgh,Hsgh,khbh,khxm,jbbc,"
