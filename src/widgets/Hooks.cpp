@@ -17,3 +17,15 @@ StockHooks &stockHooks()
     static StockHooks hooks;
     return hooks;
 }
+
+MemberHooks &memberHooks()
+{
+    static MemberHooks hooks;
+    return hooks;
+}
+
+ReportHooks &reportHooks()
+{
+    static ReportHooks hooks;
+    return hooks;
+}

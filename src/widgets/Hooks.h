@@ -2,7 +2,9 @@
 // Call points of the login and the main window that other parts of the program fill in
 // (member birthdays and reminders, the sale screen, the cash drawer). An empty function
 // means that part is not there; the caller then does nothing.
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QWidget;
@@ -56,3 +58,40 @@ struct StockHooks {
     std::function<void(TFdm *, QWidget *parent)> importItems;
 };
 StockHooks &stockHooks();
+
+// Call points between the member forms, the sale screen, the history windows and the
+// report module. Each is filled by the part that owns the window; an empty one leaves the
+// caller's button disabled.
+struct MemberHooks {
+    // The member editor in new mode with the name filled in (the sale screen's "增加客户").
+    // Returns the Empid of the member saved, empty when the editor was closed without saving.
+    std::function<QString(TFdm *, QWidget *parent, const QString &name)> newMember;
+    // The optometry and fitting history of a member. Mode 0: viewing (the member list);
+    // mode 1: choosing (the sale screen) - returns the chosen bill's examination keyed by
+    // YGDGL / Emp_Tv column (text as stored, bool for a check-box field), empty when none
+    // was chosen.
+    std::function<QHash<QString, QVariant>(TFdm *, QWidget *parent, const QString &memberNo,
+                                           int mode)> openHistory;
+    // The pick-up list "佩戴记录".
+    std::function<void(TFdm *, QWidget *parent)> openPickupRecords;
+    // The points adjustment "积分冲减" for one member (the member list's "积分换购").
+    std::function<void(TFdm *, QWidget *parent, const QString &memberNo)> adjustPoints;
+};
+MemberHooks &memberHooks();
+
+// The twelve texts the receipt routine prints one stored bill with.
+struct ReceiptArgs {
+    QString billNo, customerNo;
+    QString total, discount, receivable, tendered, change;  // amounts as texts ("0.00")
+    QString remark, operatorCode, billDate;                 // billDate "yyyy-MM-dd"
+    QString pointsEarned, titleSuffix;                      // e.g. "(补打)" on a reprint
+};
+
+// The report module: receipts and the customer display.
+struct ReportHooks {
+    // Prints (or previews) the receipt of a stored bill; false after the failure was shown.
+    std::function<bool(TFdm *, QWidget *parent, const ReceiptArgs &)> printReceipt;
+    // Shows an amount text on the customer pole display (a failure shows its own dialog).
+    std::function<void(TFdm *, QWidget *parent, const QString &amount)> showAmount;
+};
+ReportHooks &reportHooks();
