@@ -29,3 +29,9 @@ ReportHooks &reportHooks()
     static ReportHooks hooks;
     return hooks;
 }
+
+SaleHooks &saleHooks()
+{
+    static SaleHooks hooks;
+    return hooks;
+}

@@ -2,7 +2,9 @@
 // Call points of the login and the main window that other parts of the program fill in
 // (member birthdays and reminders, the sale screen, the cash drawer). An empty function
 // means that part is not there; the caller then does nothing.
+#include <QDate>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -95,3 +97,49 @@ struct ReportHooks {
     std::function<void(TFdm *, QWidget *parent, const QString &amount)> showAmount;
 };
 ReportHooks &reportHooks();
+
+// Everything the sale screen hands to the checkout when "确认收费[End]" passes its checks.
+struct SaleHandoff {
+    // The member the screen shows (Emp_jbzl.Empid), or the walk-in number "0000000000"
+    // with the name "散客".
+    QString customerNo;
+    QString customerName;
+    QString memberCode;                     // Empcode shown, empty for a walk-in
+    QString balanceText, pointsText;        // as the member panel shows them ("0.00", "0")
+    QString totalText;                      // the sale's total, two decimals
+    struct Line {
+        QString itemCode, itemName, itemType;
+        QString quantity, unitPrice, amount;  // texts as the list shows them (numbers)
+        QString attributes[6];                // KcZD1 … KcZD6 of the stock row
+        QString expiry, batch;
+        QString stockId;                      // kcmx.Kcmxid, empty without a stock row
+    };
+    QList<Line> lines;
+    // Optometrist, sales guide, lens fitter, quality inspector: ygzl.yggh by the position
+    // of the entry chosen, and the names shown.
+    QString staffCodes[4];
+    QString staffNames[4];
+    QString remark;
+    bool followUp = false;
+    QDate followUpDate;
+    int wearingDays = -1;                   // -1: not set
+    QDate saleDate;
+    bool saleDateEnabled = false;
+    QHash<QString, QString> refraction;     // YGDGL column -> text as typed
+    QHash<QString, QVariant> binocular;     // Emp_Tv column -> text, or bool for a check box
+};
+
+// Call points of the sale screen's windows that later parts fill in; an empty one keeps
+// the screen's button disabled.
+struct SaleHooks {
+    // The checkout "收费结账" for one sale; true when the sale was posted (the screen is
+    // then reset), false when the checkout was closed without posting.
+    std::function<bool(TFdm *, QWidget *parent, const SaleHandoff &)> openCheckout;
+    // The problem-bill dialog "问题单处理" for the newest problem bill of a customer.
+    std::function<void(TFdm *, QWidget *parent, const QString &billNo, const QString &customerName)>
+        openProblemBill;
+    // Empties the sale screen after a sale was posted elsewhere (filled by the sale screen;
+    // the widget given is the screen or a window that holds it).
+    std::function<void(QWidget *)> resetSaleScreen;
+};
+SaleHooks &saleHooks();
