@@ -147,6 +147,9 @@ QString formatSection(const QVector<FormatChar> &chars, double absValue, bool mi
         }
         --last;
     } else {
+        // A point right before the first placeholder starts the picture (".00" shows 0.5 as ".50").
+        if (first > 0 && is(chars.at(first - 1), '.'))
+            --first;
         for (int i = first; i < chars.size(); ++i)
             if (isDigitPlaceholder(chars.at(i)))
                 last = i;

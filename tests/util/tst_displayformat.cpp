@@ -36,6 +36,8 @@ private slots:
         QTest::newRow("negative half") << "0" << -0.5 << "-1" << "-1";
         QTest::newRow("large percent") << "0.00%" << 1234567.891 << "1234567.89%" << "123456789.10%";
         QTest::newRow("thousands") << "#,##0" << 1234567.0 << "1,234,567" << "1,234,567";
+        QTest::newRow("leading point") << ".00" << 0.5 << ".50" << ".50";
+        QTest::newRow("leading point, integer part") << ".00" << 12.345 << "12.35" << "12.35";
     }
     void numbers()
     {
