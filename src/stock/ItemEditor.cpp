@@ -191,7 +191,8 @@ void TItemEditor::FillManufacturers()
 {
     const QString current = RzComboBox3->currentText();
     FillList(m_dm, RzComboBox3,
-             QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(QStringLiteral("SCCJ")),
+             QStringLiteral("select * from Info_ZD where ZD_Kind=") + TFdm::Quoted(QStringLiteral("SCCJ"))
+                 + QStringLiteral(" order by ZD_Code"),
              QStringLiteral("ZD_name"));
     RzComboBox3->insertItem(0, QString());
     const int at = RzComboBox3->findText(current);
