@@ -6,11 +6,16 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPageSize>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <cups/cups.h>
 
 namespace {
 QMessageBox::Icon toQt(Ui::Icon icon)
@@ -80,6 +85,68 @@ void QtUi::printPreview(QTextDocument *document, const QString &title, Orientati
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [document](QPrinter *p) { document->print(p); });
     preview.exec();
+}
+
+QStringList QtUi::printerNames() { return QPrinterInfo::availablePrinterNames(); }
+
+namespace {
+// Paper of the given size in millimetres (0: the printer's own), no margins of our own.
+void applyPage(QPrinter &printer, const QSizeF &pageMm)
+{
+    if (pageMm.width() > 0 && pageMm.height() > 0)
+        printer.setPageSize(QPageSize(pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+} // namespace
+
+bool QtUi::printDocument(QTextDocument *document, const QString &printerName, const QString &title,
+                         const QSizeF &pageMm)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    if (printerName.isEmpty()) {
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    } else {
+        printer.setPrinterName(printerName);
+        if (!printer.isValid())
+            return false;
+    }
+    printer.setCopyCount(1);
+    applyPage(printer, pageMm);
+    document->print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+void QtUi::previewDocument(QTextDocument *document, const QString &title, const QSizeF &pageMm)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    applyPage(printer, pageMm);
+    QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
+    preview.setWindowTitle(title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [document](QPrinter *p) { document->print(p); });
+    preview.exec();
+}
+
+bool QtUi::rawPrintJob(const QString &printerName, const QString &jobName, const QByteArray &data)
+{
+    const QByteArray queue = printerName.toUtf8();
+    const QByteArray name = jobName.toUtf8();
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), name.constData(), 0, nullptr);
+    if (job <= 0)
+        return false;
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, name.constData(), CUPS_FORMAT_RAW, 1)
+        != HTTP_STATUS_CONTINUE) {
+        cupsCancelJob(queue.constData(), job);
+        return false;
+    }
+    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size()))
+                         == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) == IPP_STATUS_OK;
+    return written && finished;
 }
 
 void QtUi::beginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -15,6 +15,11 @@ public:
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
     void printPreview(QTextDocument *document, const QString &title) override;
     void printPreview(QTextDocument *document, const QString &title, Orientation orientation) override;
+    QStringList printerNames() override;
+    bool printDocument(QTextDocument *document, const QString &printerName, const QString &title,
+                       const QSizeF &pageMm) override;
+    void previewDocument(QTextDocument *document, const QString &title, const QSizeF &pageMm) override;
+    bool rawPrintJob(const QString &printerName, const QString &jobName, const QByteArray &data) override;
     void beginWait() override;
     void endWait() override;
     void beep() override;

@@ -2,6 +2,8 @@
 // The one seam between the program and the desktop: message boxes, modal forms,
 // file dialogs, the wait cursor, beeps, shell-open, outside programs and ending
 // the program. Production uses QtUi; tests install a recording double.
+#include <QByteArray>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,29 @@ public:
     {
         (void)orientation;
         printPreview(document, title);
+    }
+
+    // Printers: the names of the installed print queues.
+    virtual QStringList printerNames() { return {}; }
+    // Prints a laid-out document without preview on the named queue (empty: the print
+    // dialog chooses) on paper pageMm wide and tall (millimetres). False when nothing printed.
+    virtual bool printDocument(QTextDocument *document, const QString &printerName, const QString &title,
+                               const QSizeF &pageMm)
+    {
+        (void)document, (void)printerName, (void)title, (void)pageMm;
+        return false;
+    }
+    // Shows a document in the print preview on paper pageMm (millimetres).
+    virtual void previewDocument(QTextDocument *document, const QString &title, const QSizeF &pageMm)
+    {
+        (void)pageMm;
+        printPreview(document, title);
+    }
+    // Sends bytes unchanged to a print queue as one raw job; false when the queue refused it.
+    virtual bool rawPrintJob(const QString &printerName, const QString &jobName, const QByteArray &data)
+    {
+        (void)printerName, (void)jobName, (void)data;
+        return false;
     }
 
     // Hourglass cursor; calls nest.

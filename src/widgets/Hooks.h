@@ -95,6 +95,9 @@ struct ReportHooks {
     std::function<bool(TFdm *, QWidget *parent, const ReceiptArgs &)> printReceipt;
     // Shows an amount text on the customer pole display (a failure shows its own dialog).
     std::function<void(TFdm *, QWidget *parent, const QString &amount)> showAmount;
+    // Opens the template designer on a report template of the folder "Report" (base name,
+    // e.g. "收费单58"). Empty: the settings dialog's designer link stays disabled.
+    std::function<void(TFdm *, QWidget *parent, const QString &templateName)> designTemplate;
 };
 ReportHooks &reportHooks();
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPageSize>
+#include <QPrinter>
 #include <QTextDocument>
 
 QStringList TestUi::messages() const
@@ -95,4 +97,37 @@ bool TestUi::startProgram(const QString &program, const QStringList &arguments, 
 {
     programsStarted << (QStringList{program} + arguments);
     return startResult;
+}
+
+QString TestUi::writePdf(QTextDocument *document, const QSizeF &pageMm)
+{
+    const QString path = m_pdfDir.filePath(QStringLiteral("doc%1.pdf").arg(documents.size() + 1));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    if (pageMm.width() > 0 && pageMm.height() > 0)
+        printer.setPageSize(QPageSize(pageMm, QPageSize::Millimeter));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    document->print(&printer);
+    return path;
+}
+
+bool TestUi::printDocument(QTextDocument *document, const QString &printerName, const QString &title,
+                           const QSizeF &pageMm)
+{
+    const QString pdf = writePdf(document, pageMm);
+    documents.append({QStringLiteral("print"), printerName, title, pageMm, pdf});
+    return printResult;
+}
+
+void TestUi::previewDocument(QTextDocument *document, const QString &title, const QSizeF &pageMm)
+{
+    const QString pdf = writePdf(document, pageMm);
+    documents.append({QStringLiteral("preview"), QString(), title, pageMm, pdf});
+}
+
+bool TestUi::rawPrintJob(const QString &printerName, const QString &jobName, const QByteArray &data)
+{
+    rawJobs.append({printerName, jobName, data});
+    return rawJobResult;
 }

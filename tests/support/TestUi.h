@@ -3,7 +3,10 @@
 // questions and file dialogs from scripts, and hands modal forms to queued handlers.
 #include "core/Ui.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QSizeF>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -48,6 +51,28 @@ public:
     QStringList printed;
     QList<Orientation> printedOrientations;
 
+    // Installed print queues as the program sees them.
+    QStringList installedPrinters;
+    // Documents printed or previewed on paper: each written as a PDF (pdfPath) for the
+    // test to read; printer empty for a preview.
+    struct PrintedDocument {
+        QString kind;      // "print" or "preview"
+        QString printer;
+        QString title;
+        QSizeF pageMm;
+        QString pdfPath;
+    };
+    QList<PrintedDocument> documents;
+    bool printResult = true;
+    // Raw jobs sent to print queues.
+    struct RawJob {
+        QString printer;
+        QString jobName;
+        QByteArray data;
+    };
+    QList<RawJob> rawJobs;
+    bool rawJobResult = true;
+
     int waitDepth = 0;
     int maxWaitDepth = 0;
     int beeps = 0;
@@ -65,6 +90,11 @@ public:
     QString existingDirectory(QWidget *, const QString &, const QString &) override;
     void printPreview(QTextDocument *document, const QString &title) override;
     void printPreview(QTextDocument *document, const QString &title, Orientation orientation) override;
+    QStringList printerNames() override { return installedPrinters; }
+    bool printDocument(QTextDocument *document, const QString &printerName, const QString &title,
+                       const QSizeF &pageMm) override;
+    void previewDocument(QTextDocument *document, const QString &title, const QSizeF &pageMm) override;
+    bool rawPrintJob(const QString &printerName, const QString &jobName, const QByteArray &data) override;
     void beginWait() override;
     void endWait() override;
     void beep() override { ++beeps; }
@@ -75,5 +105,7 @@ public:
 
 private:
     QString nextFile();
+    QString writePdf(QTextDocument *document, const QSizeF &pageMm);
+    QTemporaryDir m_pdfDir;
     QList<ModalHandler> m_handlers;
 };
