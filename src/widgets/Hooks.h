@@ -144,5 +144,8 @@ struct SaleHooks {
     // Empties the sale screen after a sale was posted elsewhere (filled by the sale screen;
     // the widget given is the screen or a window that holds it).
     std::function<void(QWidget *)> resetSaleScreen;
+    // The mobile scan payment, opened from the checkout (which it reads by control name);
+    // true when it posted the sale (the checkout then closes as settled).
+    std::function<bool(TFdm *, QWidget *checkout)> openScanPayment;
 };
 SaleHooks &saleHooks();
