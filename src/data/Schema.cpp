@@ -127,7 +127,8 @@ const TableDef kTables[] = {
      "Ghscode Gh_syd"},
     {"kcmx",
      "Kcmxid:id bh kc:r dw yxq scrq ph created:d CkNum Kcbszt:b=0 KcZD1 KcZD2 KcZD3 KcZD4 KcZD5 KcZD6",
-     "bh CkNum yxq"},
+     // The stock-line lookup seeks item, warehouse, sphere, cylinder, batch and expiry.
+     "bh CkNum yxq bh+CkNum+KcZD1+KcZD2+ph+yxq"},
     {"hd", "hddjh hdghsgm hdghsmc hdys:r hdss:r hdczy hdbz hdsj:d hdlx HdrK HdcK", "!hddjh hdsj hdlx"},
     {"hdmx",
      "hdmxid:id Hdmxdh hdmxbm hdmxmc hdmxjp hdmxsl:r hdmxdj:r hdmxje:r hdmxghbm hdmxghmc hdmxbz hdmxsj:d "
@@ -526,6 +527,28 @@ const Migration kMigrations[] = {
                    QStringLiteral("DROP INDEX IF EXISTS ix_Emp_jbzl_Emp_syd_Emp_Sun_Emp_Birth"),
                    QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Emp_jbzl_birthday "
                                   "ON Emp_jbzl (Emp_syd, Emp_Sun, substr(EmpYXQ, 6, 5))")});
+     }},
+    // 7: warehouse "000" in a file without any; the identity values of stock lines
+    //    (item, batch, expiry, attributes, warehouse) are kept trimmed and never NULL, so
+    //    that the stock-line lookup compares them plainly through its index.
+    {7, [](QSqlDatabase &db) {
+         QStringList sql;
+         sql << QStringLiteral("INSERT INTO Base (code, mc) SELECT '000', '主库房' WHERE NOT EXISTS (SELECT 1 FROM Base)");
+         const QStringList cols = {QStringLiteral("bh"),    QStringLiteral("ph"),    QStringLiteral("yxq"),
+                                   QStringLiteral("CkNum"), QStringLiteral("KcZD1"), QStringLiteral("KcZD2"),
+                                   QStringLiteral("KcZD3"), QStringLiteral("KcZD4"), QStringLiteral("KcZD5"),
+                                   QStringLiteral("KcZD6")};
+         QStringList untidy, tidy;
+         for (const QString &c : cols) {
+             sql << QStringLiteral("UPDATE kcmx SET %1 = trim(ifnull(%1, '')) WHERE %1 IS NULL OR %1 <> trim(%1)").arg(c);
+             untidy << QStringLiteral("NEW.%1 IS NULL OR NEW.%1 <> trim(NEW.%1)").arg(c);
+             tidy << QStringLiteral("%1 = trim(ifnull(%1, ''))").arg(c);
+         }
+         // Rows written by any other path are tidied as they arrive.
+         sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS kcmx_identity_tidy AFTER INSERT ON kcmx WHEN %1 "
+                               "BEGIN UPDATE kcmx SET %2 WHERE Kcmxid = NEW.Kcmxid; END")
+                    .arg(untidy.join(QStringLiteral(" OR ")), tidy.join(QStringLiteral(", ")));
+         exec(db, sql);
      }},
     // Append further steps here: {7, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
