@@ -4,6 +4,8 @@
 #include "admin/ParamOps.h"
 #include "admin/WorkstationCipher.h"
 #include "widgets/Navigation.h"
+#include "widgets/Hooks.h"
+#include "admin/Pxtyzm.h"
 #include "core/Ui.h"
 #include "data/Pdm.h"
 
@@ -144,6 +146,16 @@ TFxtcssz::TFxtcssz(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(RzBitBtn8, &QPushButton::clicked, this, &QDialog::reject);
     connect(RzBitBtn37, &QPushButton::clicked, this, &TFxtcssz::RzBitBtn37Click);
+    // The receipt layout of the chosen paper opens in the template designer, behind the
+    // security code; without a designer the link stays disabled.
+    RzURLLabel1->setEnabled(bool(reportHooks().designTemplate));
+    connect(RzURLLabel1, &QPushButton::clicked, this, [this] {
+        if (!reportHooks().designTemplate || !TFxtyzm::verify(m_dm, this))
+            return;
+        static const char16_t *names[] = {u"收费单58", u"收费单76", u"收费单80", u"收费单"};
+        const int paper = RzComboBox2->currentIndex();
+        reportHooks().designTemplate(m_dm, this, QString::fromUtf16(names[paper >= 0 && paper <= 3 ? paper : 0]));
+    });
     connect(RzBitBtn21, &QPushButton::clicked, this, &TFxtcssz::RzBitBtn21Click);
     connect(RzBitBtn10, &QPushButton::clicked, this, &TFxtcssz::RzBitBtn10Click);
     connect(RzBitBtn6, &QPushButton::clicked, this, &TFxtcssz::RzBitBtn6Click);

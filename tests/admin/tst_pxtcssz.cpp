@@ -580,7 +580,6 @@ private slots:
         QTest::newRow("确定清除") << "RzBitBtn3" << "确定清除";
         QTest::newRow("确定初始化") << "RzBitBtn4" << "确定初始化";
         QTest::newRow("导入客户资料") << "RzBitBtn35" << "导入客户资料";
-        QTest::newRow("结账单打印格式设计") << "RzURLLabel1" << "结账单打印格式设计";
     }
     void buttonsOfOtherFunctionsExistDisabled()
     {
