@@ -69,7 +69,7 @@ TFkfjhmx::TFkfjhmx(TFdm *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     RzBitBtn2 = makeButton(this, QStringLiteral("RzBitBtn2"), QStringLiteral("退出"));
 
     DBGridEh1 = named(new DBGrid(dm->DScxfx, this), QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns({DBGridColumn(QStringLiteral("hdsj"), QStringLiteral("日期")).withWidth(130)
+    DBGridEh1->setColumns({DBGridColumn(QStringLiteral("hdsj"), QStringLiteral("日期")).withWidth(150)
                                .format(QStringLiteral("yyyy-mm-dd hh:nn:ss")),
                            DBGridColumn(QStringLiteral("hddjh"), QStringLiteral("单号")).withWidth(120)});
     const QString money = QStringLiteral("0.00");
