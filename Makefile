@@ -31,7 +31,7 @@ bench: setup
 fuzz: setup
 	@dpkg-query -W -f='$${Status}' clang 2>/dev/null | grep -q 'ok installed' && dpkg-query -W -f='$${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'ok installed' || (apt-get update && apt-get install -y clang libclang-rt-14-dev)
 	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLENSORA_FUZZ=ON >/dev/null
-	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_jetsql fuzz_inifile
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_jetsql fuzz_inifile fuzz_workbook
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
