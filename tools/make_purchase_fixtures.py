@@ -5,6 +5,9 @@ Needs python3 and, for the .xls file, the Debian package python3-xlwt. The .xlsx
 files are written by hand (zip + XML) so that they hold exactly the cell kinds the
 reader must know: shared and inline strings, numbers, date cells by style.
 
+damaged.xls is not written here: it is an input found by the workbook fuzz target
+(make fuzz, FUZZ_XLS=1) on which FreeXL reads outside its buffers, kept as found.
+
     /usr/bin/python3 tools/make_purchase_fixtures.py   (the system Python, which sees python3-xlwt)
 """
 import datetime

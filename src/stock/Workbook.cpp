@@ -3,6 +3,7 @@
 #include "util/Gbk.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -10,7 +11,10 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <cmath>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <freexl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -498,7 +502,10 @@ bool readCsv(const QByteArray &data, Sheet *sheet, QString *error)
 
 // ---- .xls ----------------------------------------------------------------------------
 
-bool readXls(const QString &path, const QString &sheetName, Sheet *sheet, QString *error)
+namespace {
+
+// Reads the .xls in this process.
+bool readXlsHere(const QString &path, const QString &sheetName, Sheet *sheet, QString *error)
 {
     const void *handle = nullptr;
     const QByteArray p = QFile::encodeName(path);
@@ -564,6 +571,75 @@ bool readXls(const QString &path, const QString &sheetName, Sheet *sheet, QStrin
         raw.append({int(r) + 1, cells});
     }
     buildSheet(raw, sheet);
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+// FreeXL reads a damaged file past its buffers, so the file is read in a child process:
+// whatever the file does to the reader, the program gets the sheet or a message.
+bool readXls(const QString &path, const QString &sheetName, Sheet *sheet, QString *error)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return readXlsHere(path, sheetName, sheet, error);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return readXlsHere(path, sheetName, sheet, error);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        Sheet s;
+        QString e;
+        const bool ok = readXlsHere(path, sheetName, &s, &e);
+        QByteArray out;
+        QDataStream ds(&out, QIODevice::WriteOnly);
+        ds << ok << e << s.titles << s.rows << s.rowNumbers;
+        ::_exit(writeAll(fds[1], out) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray in;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        in.append(buf, int(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return fail(error, damagedMessage());
+    QDataStream ds(in);
+    bool ok = false;
+    QString e;
+    Sheet s;
+    ds >> ok >> e >> s.titles >> s.rows >> s.rowNumbers;
+    if (ds.status() != QDataStream::Ok)
+        return fail(error, damagedMessage());
+    if (!ok)
+        return fail(error, e);
+    *sheet = s;
     return true;
 }
 

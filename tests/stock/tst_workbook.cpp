@@ -68,6 +68,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no Sheet1") << fixture("nosheet.xlsx") << Workbook::missingSheetMessage(QStringLiteral("Sheet1"));
         QTest::newRow("damaged") << fixture("damaged.xlsx") << Workbook::damagedMessage();
+        // A file on which FreeXL reads outside its buffers.
+        QTest::newRow("damaged xls") << fixture("damaged.xls") << Workbook::damagedMessage();
         QTest::newRow("encrypted") << fixture("encrypted.xlsx") << Workbook::encryptedMessage();
         QTest::newRow("first missing title")
             << fixture("missingtitle.xlsx") << "Execl文件缺少表头 单位 ,请到Excel文件增加该表头！";
