@@ -136,7 +136,8 @@ SaleScreen::SaleScreen(TFdm *dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     connect(RzEdit2, &QLineEdit::textEdited, this, [this] { m_memberTimer->start(); });
     connect(RzEdit8, &QLineEdit::textEdited, this, [this] { m_itemTimer->start(); });
     connect(RzMemo2, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_settingMemo)
+        // Only the operator's typing looks up phrases, not a text the screen puts there.
+        if (!m_settingMemo && RzMemo2->hasFocus())
             guarded(m_dm, [&] { runPhraseSearch(); });
     });
 

@@ -1,8 +1,8 @@
 #include "sales/SaleScreenOps.h"
 
 #include "core/Clock.h"
-#include "data/ItemSearch.h"
 #include "data/Pdm.h"
+#include "data/StockSearch.h"
 #include "util/DisplayFormat.h"
 
 #include <QRegularExpression>
@@ -168,11 +168,15 @@ QString PickerSql(TFdm *dm, const QString &warehouse, bool stockCheck, const QSt
         sql += QStringLiteral(") bb on aa.Xmbm=bb.bh) where (xmzs<>:ab or(zsl>0 and xmzs=:aa))");
     else
         sql += QStringLiteral(") bb on aa.Xmbm=bb.bh) where (xmzs<>:ab or( xmzs=:aa))");
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
+        // The index narrows the items that can match; the LIKE tests decide as before.
+        const std::optional<QString> items = StockSearch::candidateItems(dm, text, QStringLiteral("aa.rowid"));
+        if (items)
+            sql += QStringLiteral(" and ") + *items;
         sql += QStringLiteral(" and ") + PlainPickerCondition(text) + QLatin1Char(' ');
+    }
     if (!type.isEmpty())
         sql += QStringLiteral(" and xmfl=") + TFdm::Quoted(type);
-    Q_UNUSED(dm);
     return sql;
 }
 

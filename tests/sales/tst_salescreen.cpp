@@ -2,6 +2,7 @@
 // checks of "确认收费[End]" and what it hands to the checkout, the reset and the keys.
 #include "TestEnv.h"
 #include "core/Ui.h"
+#include "data/StockSearch.h"
 #include "sales/SaleScreen.h"
 #include "sales/SaleScreenOps.h"
 #include "sales/SalesRecords.h"
@@ -70,7 +71,11 @@ struct Shop {
         screen->resize(1366, 700);
         screen->show();
         QApplication::setActiveWindow(screen.get());
-        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        // Focus is checked where windows activate (offscreen); a bare X server without a
+        // window manager (screenshots) may not activate them.
+        const bool active = QTest::qWaitForWindowActive(screen.get(), 2000);
+        if (QGuiApplication::platformName() == "offscreen")
+            QVERIFY(active);
         screen->prepareSaleList();
         screen->loadSaleScreen();
     }
@@ -338,16 +343,29 @@ private slots:
     void pickerSearchRows_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *t : {"X", "X1", "x1j", "690123456789", "6901234567890", "镜", "镜架", "金属镜架", "黑", "m-1", "M-12",
-                              "%", "_", "1_", "x%2", "none", "'"})
-            QTest::newRow(t) << QString::fromUtf8(t);
+        QTest::addColumn<bool>("narrowed");   // answered through the index
+        const std::pair<const char *, bool> texts[] = {
+            {"X", false},       {"X1", false},     {"x1j", true},  {"690123456789", true}, {"6901234567890", true},
+            {"镜", false},      {"镜架", false},   {"金属镜架", true}, {"黑", false},        {"m-1", true},
+            {"M-12", true},     {"深蓝色", true},  {"蓝色", false},   {"%", false},         {"_", false},
+            {"1_2", false},     {"x%2", false},    {"none", true}, {"'ab", true},          {"\"ab", true},
+            {"abc镜片", true}};
+        for (const auto &[t, n] : texts)
+            QTest::newRow(t) << QString::fromUtf8(t) << n;
     }
     void pickerSearchRows()
     {
         QFETCH(QString, text);
+        QFETCH(bool, narrowed);
         Shop shop;
         shop.addItem("Y_1", "50%镜片", "镜片", 10, false, "");
         shop.addItem("Yab", "ABC镜片", "镜片", 10, false, "");
+        shop.addItem("Z1", "彩片", "隐形", 10, true, "");
+        shop.addStock("Z1", 3, "深蓝色", "K1", "", "PZ");
+        // A stock line renamed later is found by its new attribute only.
+        shop.addStock("Z1", 3, "红", "K1", "", "PR");
+        shop.env.exec("update kcmx set KcZD1='\"ab蓝色' where ph='PR'");
+        QCOMPARE(bool(StockSearch::candidateItems(shop.env.dm.get(), text, "aa.rowid")), narrowed);
         auto rowsOf = [&](const QString &sql) {
             Query q(shop.env.dm.get(), "probe");
             q.setSQL(sql);
@@ -626,6 +644,7 @@ private slots:
         shop.screen->RzDateTimePicker1->setDate(QDate(2024, 2, 4));
         shop.screen->RzDateTimePicker3->setDate(QDate(2024, 1, 4));
         shop.screen->RzMemo2->setPlainText("加急");
+        clickButton(shop.screen.get(), "RzBitBtn12");
         screenshot(shop.screen.get(), "issue16-sale-screen");
         for (int t = 0; t < 4; ++t) {
             shop.screen->RzPageControl2->setCurrentIndex(t);
