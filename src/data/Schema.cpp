@@ -4,6 +4,7 @@
 #include "data/ItemSearch.h"
 #include "data/Numbering.h"
 #include "data/PositionCodes.h"
+#include "data/StockSearch.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -550,6 +551,8 @@ const Migration kMigrations[] = {
                     .arg(untidy.join(QStringLiteral(" OR ")), tidy.join(QStringLiteral(", ")));
          exec(db, sql);
      }},
+    // 11: the picker's index of the first two stock-line attributes (kept by triggers on kcmx).
+    {11, [](QSqlDatabase &db) { StockSearch::createIndex(db); }},
     // Append further steps here: {7, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 
