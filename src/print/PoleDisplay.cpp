@@ -31,7 +31,6 @@ QByteArray amountBytes(const QString &amount)
 
 QByteArray modeBytes() { return QByteArray("\x1B\x73\x32", 3); }
 
-namespace {
 bool openPort(TFdm *dm, QSerialPort &port, QString *error)
 {
     port.setPortName(portName(dm));
@@ -48,6 +47,7 @@ bool openPort(TFdm *dm, QSerialPort &port, QString *error)
     return true;
 }
 
+namespace {
 bool round(TFdm *dm, const QByteArray &bytes, QString *error, int timeoutMs)
 {
     QSerialPort port;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QSerialPort;
 class QWidget;
 class TFdm;
 
@@ -14,6 +15,9 @@ int baudRate(TFdm *dm);   // "CUS_PORT", 2400 when unreadable
 // The two rounds of bytes sent for an amount.
 QByteArray amountBytes(const QString &amount);
 QByteArray modeBytes();
+// Opens the port write-only with the display's line settings ("CUS_PORT",n,8,1); false
+// with the reason when it cannot be opened.
+bool openPort(TFdm *dm, QSerialPort &port, QString *error = nullptr);
 // Opens the port and closes it again; false with the reason when it cannot be opened.
 bool probe(TFdm *dm, QString *error = nullptr);
 // Sends the amount in two open-write-close rounds, each write waiting at most timeoutMs;
