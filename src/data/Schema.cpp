@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/ItemSearch.h"
+#include "data/MemberIndex.h"
 #include "data/Numbering.h"
 #include "data/PositionCodes.h"
 #include "data/StockSearch.h"
@@ -71,7 +72,9 @@ const TableDef kTables[] = {
      "!Empid !EmpCard Empcode Empdj EmpIns Emp_syd Empcjsj Empxfsj "
      // The yearly birthday roll-forward and the start-up reminders (the birthday index on
      // the month and day of EmpYXQ is made by a migration: it is an expression).
-     "Emp_gxsj Emp_syd+Empxfsj"},
+     "Emp_gxsj Emp_syd+Empxfsj "
+     // Member lists and pickers in registration order (ties by id).
+     "Empcjsj+Empid"},
     // Levels and their discount lines.
     {"zkfs", "zkfsbm zkfsmc zkbl:r=1 djLb Visible:i jzxz:b jzmr:b zkBeg:d zkend:d", "!zkfsbm !zkfsmc djLb"},
     {"zkmx", "zkmxcode:id zklbbm xmcode xmbl:r xmhyj:r xmdzzt", "zklbbm xmcode"},
@@ -551,6 +554,8 @@ const Migration kMigrations[] = {
                     .arg(untidy.join(QStringLiteral(" OR ")), tidy.join(QStringLiteral(", ")));
          exec(db, sql);
      }},
+    // 8: the member search index (kept by triggers on Emp_jbzl).
+    {8, [](QSqlDatabase &db) { MemberIndex::createIndex(db); }},
     // 11: the picker's index of the first two stock-line attributes (kept by triggers on kcmx).
     {11, [](QSqlDatabase &db) { StockSearch::createIndex(db); }},
     // Append further steps here: {7, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},

@@ -1,0 +1,288 @@
+#include "data/TextIndex.h"
+
+#include "data/DbError.h"
+#include "data/Pdm.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace TextIndex {
+
+namespace {
+
+QString name(const Spec &s, const char *suffix) { return QLatin1String(s.prefix) + QLatin1String(suffix); }
+QString trigger(const Spec &s, const char *suffix)
+{
+    return QLatin1String(s.triggerPrefix) + QLatin1String(suffix);
+}
+
+void run(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError::fromSql(q.lastError(), sql);
+}
+
+// Space-separated short pieces of one value (row is "new.", "old." or ""): every
+// character and every pair of neighbouring characters, ASCII letters in lower case (as
+// LIKE compares them), each written as the tag and the hex of its UTF-8 bytes, so that
+// every piece is one plain word for the full-text tokenizer.
+QString piecesOf(const Spec &s, const QString &row, const Column &c)
+{
+    const QString v = row + QLatin1String(c.column);
+    const QString t = QString(QLatin1Char(c.tag));
+    return QStringLiteral("coalesce((select group_concat('%1'||hex(lower(substr(%2,n,1)))"
+                          "||case when n<length(%2) then ' %1'||hex(lower(substr(%2,n,2))) else '' end,' ')"
+                          " from %3 where n<=length(%2)),'')")
+        .arg(t, v, name(s, "_seq"));
+}
+
+QString allPieces(const Spec &s, const QString &row)
+{
+    QStringList parts;
+    for (const Column &c : s.columns)
+        parts << piecesOf(s, row, c);
+    return parts.join(QStringLiteral("||' '||"));
+}
+
+QString values(const Spec &s, const QString &row)
+{
+    QStringList parts;
+    for (const Column &c : s.columns)
+        parts << row + QLatin1String(c.column);
+    return parts.join(QLatin1Char(','));
+}
+
+QString ftsColumns(const Spec &s)
+{
+    QStringList parts;
+    for (const Column &c : s.columns)
+        parts << QLatin1String(c.ftsColumn);
+    return parts.join(QLatin1Char(','));
+}
+
+QString tooLong(const Spec &s, const QString &row)
+{
+    QStringList parts;
+    for (const Column &c : s.columns)
+        parts << QStringLiteral("coalesce(length(%1%2),0)").arg(row, QLatin1String(c.column));
+    return QStringLiteral("max(%1)>%2").arg(parts.join(QLatin1Char(','))).arg(s.shortLength);
+}
+
+QString addStatements(const Spec &s, const QString &row, const QString &rowid)
+{
+    return QStringLiteral("insert into %5(rowid,%6) values(%1,%2);"
+                          "insert into %7(rowid,g) values(%1,%3);"
+                          "insert or ignore into %8(id) select %1 where %4;")
+        .arg(rowid, values(s, row), allPieces(s, row), tooLong(s, row), name(s, "_tri"), ftsColumns(s),
+             name(s, "_gram"), name(s, "_long"));
+}
+
+QString removeStatements(const Spec &s)
+{
+    const QString old = QStringLiteral("old.");
+    return QStringLiteral("insert into %3(%3,rowid,%4) values('delete',old.rowid,%1);"
+                          "insert into %5(%5,rowid,g) values('delete',old.rowid,%2);"
+                          "delete from %6 where id=old.rowid;")
+        .arg(values(s, old), allPieces(s, old), name(s, "_tri"), ftsColumns(s), name(s, "_gram"),
+             name(s, "_long"));
+}
+
+// ASCII letters lowered, as LIKE and SQLite's lower() fold them; other characters kept.
+QString asciiLower(const QString &s)
+{
+    QString out = s;
+    for (QChar &ch : out)
+        if (ch.unicode() >= 'A' && ch.unicode() <= 'Z')
+            ch = QChar(ch.unicode() + 32);
+    return out;
+}
+
+QString ftsPhrase(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+bool anyLongValue(TFdm *dm, const Spec &s)
+{
+    QSqlQuery q(dm->database());
+    if (!q.exec(QStringLiteral("select 1 from %1 limit 1").arg(name(s, "_long"))))
+        throw DbError::fromSql(q.lastError(), q.lastQuery());
+    return q.next();
+}
+
+QString pattern(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+
+QString plainWith(const Spec &spec, int columns, const QString &qualifier, const QString &value)
+{
+    const QString q = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
+    QStringList parts;
+    for (const Column &c : spec.columns)
+        if (columns & c.flag)
+            parts << QStringLiteral("(%1%2 like %3)").arg(q, QLatin1String(c.column), value);
+    return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString plainCondition(const Spec &spec, const QString &text, int columns, const QString &qualifier)
+{
+    return plainWith(spec, columns, qualifier, TFdm::Quoted(pattern(text)));
+}
+
+QString plainConditionWithParam(const Spec &spec, int columns, const QString &qualifier, const QString &param)
+{
+    return plainWith(spec, columns, qualifier, QLatin1Char(':') + param);
+}
+
+bool hasWildcard(const QString &text)
+{
+    return text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
+}
+
+Path indexPath(TFdm *dm, const Spec &spec, const QString &text, int columns)
+{
+    if (text.isEmpty())
+        return Empty;
+    bool any = false;
+    for (const Column &c : spec.columns)
+        any = any || (columns & c.flag);
+    if (!any || hasWildcard(text) || !indexPresent(dm, spec))
+        return Plain;
+    if (text.toUcs4().size() >= 3)
+        return Trigram;
+    return anyLongValue(dm, spec) ? Plain : Short;
+}
+
+QString indexTable(const Spec &spec, Path path)
+{
+    return name(spec, path == Trigram ? "_tri" : "_gram");
+}
+
+QString matchQuery(const Spec &spec, Path path, const QString &text, int columns)
+{
+    if (path == Trigram) {
+        // The phrase restricted to the chosen columns.
+        QStringList cols;
+        for (const Column &c : spec.columns)
+            if (columns & c.flag)
+                cols << QLatin1String(c.ftsColumn);
+        return QLatin1Char('{') + cols.join(QLatin1Char(' ')) + QStringLiteral("} : ") + ftsPhrase(text);
+    }
+    // The piece under each chosen column's tag.
+    const QString hex = QString::fromLatin1(asciiLower(text).toUtf8().toHex().toUpper());
+    QStringList words;
+    for (const Column &c : spec.columns)
+        if (columns & c.flag)
+            words << QLatin1Char(c.tag) + hex;
+    return words.join(QStringLiteral(" OR "));
+}
+
+int hitsUpTo(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int limit)
+{
+    const QString table = indexTable(spec, path);
+    QSqlQuery q(dm->database());
+    q.prepare(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)").arg(table).arg(limit));
+    q.addBindValue(matchQuery(spec, path, text, columns));
+    if (!q.exec() || !q.next())
+        throw DbError::fromSql(q.lastError(), q.lastQuery());
+    return q.value(0).toInt();
+}
+
+qint64 rowidOfHit(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int n)
+{
+    const QString table = indexTable(spec, path);
+    QSqlQuery q(dm->database());
+    q.prepare(QStringLiteral("select rowid from %1 where %1 match ? limit 1 offset %2").arg(table).arg(n - 1));
+    q.addBindValue(matchQuery(spec, path, text, columns));
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), q.lastQuery());
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+QString rowidCondition(const Spec &spec, Path path, const QString &text, int columns, const QString &rowidExpr,
+                       const QString &param, QHash<QString, QVariant> &params)
+{
+    const QString table = indexTable(spec, path);
+    params.insert(param, matchQuery(spec, path, text, columns));
+    return QStringLiteral("%1 in (select rowid from %2 where %2=:%3)").arg(rowidExpr, table, param);
+}
+
+QString rowidConditionQuoted(const Spec &spec, Path path, const QString &text, int columns,
+                             const QString &rowidExpr)
+{
+    const QString table = indexTable(spec, path);
+    return QStringLiteral("%1 in (select rowid from %2 where %2=%3)")
+        .arg(rowidExpr, table, TFdm::Quoted(matchQuery(spec, path, text, columns)));
+}
+
+bool indexPresent(TFdm *dm, const Spec &spec)
+{
+    QSqlQuery q(dm->database());
+    q.prepare(QStringLiteral("select count(*) from sqlite_master where (type='trigger' and name in (?,?,?)) "
+                             "or (type='table' and name in (?,?,?,?))"));
+    for (const char *t : {"_ai", "_ad", "_au"})
+        q.addBindValue(trigger(spec, t));
+    for (const char *t : {"_tri", "_gram", "_long", "_seq"})
+        q.addBindValue(name(spec, t));
+    if (!q.exec() || !q.next())
+        return false;
+    return q.value(0).toInt() == 7;
+}
+
+void createIndex(QSqlDatabase &db, const Spec &s)
+{
+    // Numbers 1..shortLength for cutting values into pieces inside the triggers.
+    run(db, QStringLiteral("create table if not exists %1(n integer primary key)").arg(name(s, "_seq")));
+    run(db, QStringLiteral("with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "
+                           "insert or ignore into %2(n) select n from s")
+                .arg(s.shortLength)
+                .arg(name(s, "_seq")));
+    // An engine built without full-text search keeps no index: searches then use the
+    // plain condition, and the database stays usable.
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("select sqlite_compileoption_used('ENABLE_FTS5')")) || !probe.next()
+            || probe.value(0).toInt() != 1)
+            return;
+    }
+    const QString tri = name(s, "_tri"), gram = name(s, "_gram"), longValues = name(s, "_long");
+    // Contentless: the text stays in the table; the index keeps only what a search needs.
+    run(db, QStringLiteral("create virtual table if not exists %1 using fts5(%2,tokenize='trigram',content='')")
+                .arg(tri, ftsColumns(s)));
+    run(db, QStringLiteral("create virtual table if not exists %1 using fts5(g,content='',detail=none)").arg(gram));
+    run(db, QStringLiteral("create table if not exists %1(id integer primary key)").arg(longValues));
+
+    for (const char *t : {"_ai", "_ad", "_au"})
+        run(db, QStringLiteral("drop trigger if exists %1").arg(trigger(s, t)));
+    QStringList watched;
+    for (const Column &c : s.columns)
+        watched << QLatin1String(c.column);
+    const QString table = QLatin1String(s.table);
+    run(db, QStringLiteral("create trigger %1 after insert on %2 begin %3 end")
+                .arg(trigger(s, "_ai"), table, addStatements(s, QStringLiteral("new."), QStringLiteral("new.rowid"))));
+    run(db, QStringLiteral("create trigger %1 after delete on %2 begin %3 end")
+                .arg(trigger(s, "_ad"), table, removeStatements(s)));
+    // Only a change of an indexed value (compared byte for byte) touches the index.
+    QStringList changed;
+    for (const QString &c : watched)
+        changed << QStringLiteral("old.%1 is not new.%1 collate binary").arg(c);
+    run(db, QStringLiteral("create trigger %1 after update of %2 on %3 when %4 begin %5 %6 end")
+                .arg(trigger(s, "_au"), watched.join(QLatin1Char(',')), table, changed.join(QStringLiteral(" or ")),
+                     removeStatements(s), addStatements(s, QStringLiteral("new."), QStringLiteral("new.rowid"))));
+
+    // The rows already there.
+    run(db, QStringLiteral("insert into %1(%1) values('delete-all')").arg(tri));
+    run(db, QStringLiteral("insert into %1(%1) values('delete-all')").arg(gram));
+    run(db, QStringLiteral("delete from %1").arg(longValues));
+    run(db, QStringLiteral("insert into %1(rowid,%2) select rowid,%3 from %4")
+                .arg(tri, ftsColumns(s), values(s, QString()), table));
+    run(db, QStringLiteral("insert into %1(rowid,g) select rowid,%2 from %3").arg(gram, allPieces(s, QString()), table));
+    run(db, QStringLiteral("insert into %1(id) select rowid from %2 where %3").arg(longValues, table, tooLong(s, QString())));
+}
+
+} // namespace TextIndex

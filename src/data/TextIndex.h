@@ -1,0 +1,84 @@
+#pragma once
+// A substring index over chosen text columns of one table, for searches as you type
+// that must select exactly the rows of a plain "(column like '%text%')or(...)" test.
+// The index only narrows the rows by row id; the same LIKE tests still decide, so the
+// answer never depends on how the index folds case or splits text.
+//
+// SQLite: a contentless trigram full-text table for terms of three or more characters
+// and a full-text table of one- and two-character pieces for shorter terms, both kept
+// by triggers that fire only when an indexed column changes. Values longer than the
+// short index covers are listed apart (short terms then use the plain test). An engine
+// without full-text search keeps no index and every search is the plain test.
+// Used by the item search and the member search; this is the only place that knows
+// how the index is stored.
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+class QSqlDatabase;
+class TFdm;
+
+namespace TextIndex {
+
+struct Column {
+    int flag;               // bit the callers choose the column by
+    const char *column;     // column of the indexed table
+    const char *ftsColumn;  // column of the trigram table
+    char tag;               // tag of the column's short pieces (a letter)
+};
+
+struct Spec {
+    const char *table;          // the indexed table, e.g. "xfxm"
+    const char *prefix;         // index objects: <prefix>_tri, _gram, _long, _seq
+    const char *triggerPrefix;  // triggers <triggerPrefix>_ai, _ad, _au
+    std::vector<Column> columns;
+    int shortLength;            // characters of each value the short index covers
+};
+
+enum Path : int {
+    Empty = 0,    // no text: no condition
+    Plain = 1,    // the plain LIKE test alone
+    Trigram = 2,  // narrowed by the trigram table
+    Short = 3,    // narrowed by the short-piece table
+};
+
+// "(col like 'pattern')or(...)" over the chosen columns in the spec's order, the whole in
+// parentheses; qualifier ("Xfxm", an alias, or empty) goes before each column. The
+// pattern is '%' + text + '%', quoted; text is used as given (empty gives '%%').
+QString plainCondition(const Spec &spec, const QString &text, int columns, const QString &qualifier);
+// The same with the pattern as the named parameter ":<param>".
+QString plainConditionWithParam(const Spec &spec, int columns, const QString &qualifier, const QString &param);
+
+// Whether text holds a LIKE wildcard ('%' or '_'), which the index cannot answer.
+bool hasWildcard(const QString &text);
+
+// Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
+// (empty columns or text, a wildcard, no index, a short term while over-long values exist).
+// Empty for empty text.
+Path indexPath(TFdm *dm, const Spec &spec, const QString &text, int columns);
+
+// The full-text table of a path and the match query for text over the chosen columns.
+QString indexTable(const Spec &spec, Path path);
+QString matchQuery(const Spec &spec, Path path, const QString &text, int columns);
+
+// Hits of the index for text, counted up to limit.
+int hitsUpTo(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int limit);
+// Row id of the n-th hit (hits come in row id order), -1 when there are fewer.
+qint64 rowidOfHit(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int n);
+
+// "rowidExpr in (select rowid from <table> where <table>=:<param>)" with the match query
+// as the parameter's value (added to params).
+QString rowidCondition(const Spec &spec, Path path, const QString &text, int columns, const QString &rowidExpr,
+                       const QString &param, QHash<QString, QVariant> &params);
+// The same with the match query quoted into the text.
+QString rowidConditionQuoted(const Spec &spec, Path path, const QString &text, int columns,
+                             const QString &rowidExpr);
+
+// Creates the index tables and triggers when missing and fills the index from the rows
+// already there. Safe to run again.
+void createIndex(QSqlDatabase &db, const Spec &spec);
+// Whether the index and its triggers are present on the data module's connection.
+bool indexPresent(TFdm *dm, const Spec &spec);
+
+} // namespace TextIndex
