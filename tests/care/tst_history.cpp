@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -526,6 +527,42 @@ private slots:
         clickButton(&form, "RzBitBtn1");
         clickButton(&form, "RzBitBtn2");
         QCOMPARE(calls.size(), 1);
+    }
+
+    // The reprint through the receipt routine itself, read back from the printed PDF.
+    void reprintAsPdfText()
+    {
+        if (!reportHooks().printReceipt)
+            QSKIP("no receipt routine in this build");
+        TestEnv env;
+        setUp(env);
+        env.dm->Config->setTitle1("光明眼镜");
+        Bill b = makeBill(kMember, at(2024, 1, 4, 15, 30, 0), 300);
+        b.discount = 20.5;
+        b.receivable = 279.5;
+        b.change = 20.5;
+        b.cash = 279.5;
+        const QString no = post(env, b);
+        QDir().mkpath(env.folder() + "Report");
+        QFile tpl(env.folder() + "Report/收费单.html");
+        QVERIFY(tpl.open(QIODevice::WriteOnly));
+        tpl.write(QString("<p>{{标题1}}</p><p>单号{{账单号}}</p><p>消费{{消费额}} 优惠{{优惠}} 应付{{应付}} "
+                          "付款{{付款}} 找零{{找零}}</p><p>备注{{备注}} 积分{{本积分}} 时间{{时间}}</p>")
+                      .toUtf8());
+        tpl.close();
+
+        TFYgjld form(env.dm.get(), kMember, "张三", 0);
+        form.show();
+        clickButton(&form, "RzBitBtn2");
+        QCOMPARE(env.ui.documents.size(), 1);
+        QProcess p;
+        p.start("pdftotext", {"-layout", env.ui.documents.first().pdfPath, "-"});
+        QVERIFY(p.waitForFinished(20000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        for (const QString &expected : {QString("光明眼镜(补打)"), "单号" + no, QString("消费300.00"), QString("优惠20.50"),
+                                        QString("应付279.50"), QString("付款300.00"), QString("找零20.50"),
+                                        QString("备注*"), QString("积分0"), QString("时间2024-01-04")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + " not in " + text));
     }
 
     void reprintWithoutRoutineIsDisabled()
