@@ -2,6 +2,7 @@
 // three payment rows, both examination records, the bill number drawn in the posting
 // transaction, each bill committed (WAL, synchronous=FULL). The same rows under a number
 // given in advance run in the same loop, so the cost of numbering shows as the ratio.
+#include "BenchSales.h"
 #include "TestEnv.h"
 #include "data/Numbering.h"
 #include "sales/SalesRecords.h"
@@ -55,6 +56,9 @@ QString series(int count, const QString &insert)
         .arg(insert);
 }
 
+} // namespace
+
+// Shared with the checkout benchmark (bench/BenchSales.h).
 TestEnv *salesDatabase()
 {
     static TestEnv *env = [] {
@@ -127,6 +131,8 @@ TestEnv *salesDatabase()
     }();
     return env;
 }
+
+namespace {
 
 Bill fiveLineBill()
 {
