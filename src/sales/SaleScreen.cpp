@@ -4,6 +4,7 @@
 #include "core/Ui.h"
 #include "data/Pdm.h"
 #include "data/QueryModel.h"
+#include "members/MemberSearch.h"
 #include "sales/SaleScreenOps.h"
 #include "sales/SalesRecords.h"
 #include "staff/Pxxsz.h"
@@ -667,13 +668,21 @@ void SaleScreen::runMemberSearch(bool whole)
 {
     guarded(m_dm, [&] {
         const QString t = RzEdit2->text().trimmed();
+        Query *q = m_dm->ADOQcxfx;
+        q->Close();
         QString sql = QStringLiteral("select top 100 * from Emp_jbzl");
+        MemberSearch::Condition c;
+        // A change searches card, name, phone and pinyin (an empty box: every member with one
+        // of them); a double click on an empty box lists every member.
         if (!whole || !t.isEmpty()) {
-            const QString like = TFdm::Quoted(QLatin1Char('%') + t + QLatin1Char('%'));
-            sql += QStringLiteral(" where ((EmpCard like %1)or(Empname like %1)or(EmpPhone like %1)or(Emppym like %1))").arg(like);
+            c = MemberSearch::condition(m_dm, t, MemberSearch::SaleColumns, QStringLiteral("Emp_jbzl"));
+            sql += QStringLiteral(" where ") + c.sql;
         }
-        m_dm->OpenQuery(m_dm->ADOQcxfx, sql);
-        if (!m_dm->ADOQcxfx->IsEmpty() && Llhypanel->isHidden()) {
+        q->setSQL(sql);
+        for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
+            q->setParam(it.key(), it.value());
+        q->Open();
+        if (!q->IsEmpty() && Llhypanel->isHidden()) {
             Llhypanel->move(skpanel->mapTo(this, QPoint(95, 33)));
             Llhypanel->raise();
             Llhypanel->show();
