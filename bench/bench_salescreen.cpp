@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 #include "sales/SaleScreen.h"
 #include "sales/SaleScreenOps.h"
+#include "widgets/DBGrid.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -96,8 +97,8 @@ SaleScreen *screen()
 
 int randomItem() { return QRandomGenerator::global()->bounded(kItems); }
 
-// 13 digits typed into RzEdit8 and Enter: the picker's search runs once, its single row is
-// added as a line and the total shown.
+// 13 digits typed into RzEdit8 and Enter: the picker's search runs once and lists the
+// item's stock lines; Enter in the picker grid adds the current one as a line and shows the total.
 void BM_ScanBarcode(benchmark::State &state)
 {
     SaleScreen *s = screen();
@@ -109,6 +110,9 @@ void BM_ScanBarcode(benchmark::State &state)
         state.ResumeTiming();
         QTest::keyClicks(s->RzEdit8, code);
         QTest::keyClick(s->RzEdit8, Qt::Key_Return);
+        // The item's stock lines are the picker's rows: Enter in the grid adds the current one.
+        if (s->RzListView1->topLevelItemCount() == 0)
+            QTest::keyClick(s->DBGridEh5, Qt::Key_Return);
         if (s->RzListView1->topLevelItemCount() != 1 || s->labzje->text() == QLatin1String("0.00"))
             state.SkipWithError("the scanned item was not added");
     }
