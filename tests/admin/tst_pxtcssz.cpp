@@ -423,6 +423,7 @@ private slots:
     void warehouseChoice()
     {
         TestEnv env;
+        env.exec(QStringLiteral("delete from Base"));   // a new file holds the warehouse "000"
         env.exec(QStringLiteral("insert into Base(code,mc) values('001',' 总店库 ')"));
         env.exec(QStringLiteral("insert into Base(code,mc) values('002','分店库')"));
         env.exec(QStringLiteral("insert into Base(code,mc) values('002','分店二库')"));

@@ -64,7 +64,8 @@ void TestStartup::sqlCommand()
     QCOMPARE(runSqlCommand(dir.path(), "insert into base(code,mc) values('001','总库')", out, err), 0);
     QCOMPARE(out, QString("已更改 1 行\n"));
     QCOMPARE(runSqlCommand(dir.path(), "select code, mc from base", out, err), 0);
-    QCOMPARE(out, QString("code\tmc\n001\t总库\n"));
+    // A new file holds the warehouse "000".
+    QCOMPARE(out, QString("code\tmc\n000\t主库房\n001\t总库\n"));
 }
 
 void TestStartup::sqlCommandBadSql()

@@ -93,6 +93,7 @@ void TestPdm::nextCodeCollisionDrawsAgain()
 void TestPdm::nextNumber()
 {
     TestEnv env;
+    env.exec("delete from base");   // a new file holds the warehouse "000"
     QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString("000"));
     env.exec("insert into base(code,mc) values('007','总库')");
     QCOMPARE(env.dm->NextNumber("code", "base", "000"), QString("008"));
@@ -121,6 +122,7 @@ void TestPdm::serverTimeTruncates()
 void TestPdm::execScriptAllOrNothing()
 {
     TestEnv env;
+    env.exec("delete from base");   // a new file holds the warehouse "000"
     env.exec("insert into base(code,mc) values('001','一库')");
     env.exec("insert into ghs(Ghscode,Ghsname) values('001','甲')");
     // The second statement fails: the first is rolled back.
@@ -152,6 +154,7 @@ void TestPdm::execScriptSeparatorInLiterals()
     QFETCH(QString, script);
     QFETCH(QStringList, names);
     TestEnv env;
+    env.exec("delete from base");   // a new file holds the warehouse "000"
     QVERIFY(env.dm->ExecScript(script));
     QStringList stored;
     for (const QStringList &r : env.rows("select mc from base order by code"))
@@ -169,6 +172,7 @@ void TestPdm::execSqlSwallowsErrors()
 void TestPdm::openQueryLocate()
 {
     TestEnv env;
+    env.exec("delete from base");   // a new file holds the warehouse "000"
     for (const char *c : {"001", "002", "003"})
         env.exec(QString("insert into base(code,mc) values('%1','库%1')").arg(c));
     Query *q = env.dm->ADOQcxfx;
@@ -184,6 +188,7 @@ void TestPdm::openQueryLocate()
 void TestPdm::fillListKeepsKeysInStep()
 {
     TestEnv env;
+    env.exec("delete from base");   // a new file holds the warehouse "000"
     env.exec("insert into base(code,mc) values(' 001 ',' 一库 ')");
     env.exec("insert into base(code,mc) values('002','二库')");
     QComboBox combo;
@@ -209,6 +214,7 @@ void TestPdm::writeLogRow()
 void TestPdm::nestedTransactionRollsBackInnerOnly()
 {
     TestEnv env;
+    env.exec("delete from base");   // a new file holds the warehouse "000"
     {
         DbTransaction outer(env.dm.get());
         env.exec("insert into base(code,mc) values('001','一库')");
@@ -245,6 +251,7 @@ void TestPdm::connectionLostMessage()
 void TestPdm::quotedDoublesQuotes()
 {
     TestEnv env;
+    env.exec("delete from base");   // a new file holds the warehouse "000"
     const QString nasty = "x' or '1'='1";
     env.exec("insert into base(code,mc) values('001'," + TFdm::Quoted(nasty) + ")");
     QCOMPARE(env.scalar("select mc from base").toString(), nasty);
