@@ -127,6 +127,7 @@ bool TFdm::OpenConnection()
     m_openError.clear();
     if (Connected())
         return true;
+    m_statements.clear();
     const QString driver = Config->dbDriver().trimmed().toUpper();
     if (driver != QLatin1String("QSQLITE")) {
         m_openError = QStringLiteral("不支持的数据库驱动：%1").arg(driver);
@@ -264,6 +265,7 @@ bool TFdm::confirmForeignDatabase(QSqlDatabase &db, const QString &path)
 
 void TFdm::CloseConnection()
 {
+    m_statements.clear();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     QSqlDatabase db = database();
@@ -340,11 +342,43 @@ QVector<QVariant> TFdm::aggregate(const QString &jetSql, const QHash<QString, QV
     return result;
 }
 
+QSqlQuery &TFdm::preparedStatement(const QString &jetSql, const JetSql::Translation **translation)
+{
+    if (!Connected())
+        throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
+    const JetSql::Translation *tr;
+    try {
+        tr = &JetSql::translateCached(jetSql);
+    } catch (const JetSqlError &e) {
+        throw DbError(e.message(), jetSql);
+    }
+    *translation = tr;
+    auto it = m_statements.find(tr->sql);
+    if (it == m_statements.end()) {
+        if (m_statements.size() >= 256)
+            m_statements.clear();
+        QSqlDatabase db = database();
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(tr->sql))
+            throw DbError::fromSql(q->lastError(), jetSql, db.isOpen());
+        it = m_statements.emplace(tr->sql, std::move(q)).first;
+    }
+    return *it->second;
+}
+
 int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,
                   QVector<QVector<QVariant>> *rows)
 {
-    const auto query = runTranslated(jetSql, params);
-    QSqlQuery &q = *query;
+    const JetSql::Translation *tr = nullptr;
+    QSqlQuery &q = preparedStatement(jetSql, &tr);
+    bindParams(q, *tr, params, jetSql);
+    if (!q.exec()) {
+        const DbError error = DbError::fromSql(q.lastError(), jetSql, database().isOpen());
+        q.finish();
+        m_statements.erase(tr->sql);
+        throw error;
+    }
     int affected = 0;
     if (q.isSelect()) {
         if (fields) {

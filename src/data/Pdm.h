@@ -12,8 +12,13 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QueryModel;
+
+namespace JetSql {
+struct Translation;
+}
 
 class TFdm : public QObject {
     Q_OBJECT
@@ -112,6 +117,9 @@ public:
 
 private:
     Query *makeQuery(const char *name, QueryModel **source = nullptr);
+    // execute() keeps each statement prepared for the life of the connection.
+    QSqlQuery &preparedStatement(const QString &jetSql, const JetSql::Translation **translation);
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     std::unique_ptr<QSqlQuery> runTranslated(const QString &jetSql, const QHash<QString, QVariant> &params,
                                              const std::function<QString(const QString &)> &wrap = {});
     bool checkDatabaseFile(const QString &path, const QString &folder);
