@@ -87,7 +87,8 @@ struct Shop {
         for (const char *t : {"emp_search_ai", "emp_search_ad", "emp_search_au"})
             native(db, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(t)));
         // Names of a surname and one or two given characters; one member in 20,000 has a
-        // rare character (鑫, 犇) in the name. Phones, landlines, addresses, cards
+        // rare character (鑫, 犇) in the name. (No printf formats here: "%07d" would be taken
+        // for an argument of QString::arg.) Phones, landlines, addresses, cards
         // "25" + 8 digits (the self-number the same), registered over five years.
         native(db, QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1), "
@@ -95,13 +96,13 @@ struct Shop {
             "CASE WHEN i % 3 = 0 THEN 0 ELSE (i * 1299709) % %3 + 1 END FROM n) "
             "INSERT INTO Emp_jbzl (Empid, EmpCard, Empcode, Empname, Emppym, EmpSex, EmpPhone, Emptel, Empdz, Empdj, "
             "Empcjsj, EmpYXQ, Emp_Sun, Emp_syd, Emp_gxsj, Empje, Empjf) "
-            "SELECT printf('0000%07d', i), printf('25%08d', i), printf('25%08d', i), "
+            "SELECT '0000' || substr('0000000' || i, -7), '25' || substr('00000000' || i, -8), '25' || substr('00000000' || i, -8), "
             "substr('%4', s, 1) || substr('%5', g1, 1) || CASE WHEN i % 20000 = 7 THEN '鑫犇' WHEN g2 > 0 "
             "THEN substr('%5', g2, 1) ELSE '' END, "
             "substr('%6', s, 1) || substr('%7', g1, 1) || CASE WHEN i % 20000 = 7 THEN 'XB' WHEN g2 > 0 "
             "THEN substr('%7', g2, 1) ELSE '' END, "
-            "CASE i % 2 WHEN 0 THEN '男' ELSE '女' END, printf('1%02d%08d', 30 + i % 60, (i * 48271) % 100000000), "
-            "CASE WHEN i % 4 = 0 THEN printf('0571-%08d', (i * 16807) % 100000000) END, "
+            "CASE i % 2 WHEN 0 THEN '男' ELSE '女' END, '1' || (30 + i % 60) || substr('00000000' || ((i * 48271) % 100000000), -8), "
+            "CASE WHEN i % 4 = 0 THEN '0571-' || substr('00000000' || ((i * 16807) % 100000000), -8) END, "
             "'浙江省杭州市' || substr('西湖上城拱墅滨江萧山余杭', (i % 6) * 2 + 1, 2) || '区' || (i % 500) || '号', "
             "'0000', datetime('2021-01-01', '+' || (i * 157 / 1000) || ' seconds'), "
             "date('1950-01-01', '+' || ((i * 7919) % 20000) || ' days'), i % 2, '000', '2025-01-02 08:00:00', 0, 0 "
