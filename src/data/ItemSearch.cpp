@@ -5,9 +5,9 @@
 
 namespace {
 
-const TextIndex::Spec &spec()
+const TextIndex::Layout &indexLayout()
 {
-    static const TextIndex::Spec s{"xfxm",
+    static const TextIndex::Layout s{"xfxm",
                                    "xfxm",
                                    "xfxm_search",
                                    {{ItemSearch::Code, "Xmbm", "xc", 'c'},
@@ -24,7 +24,7 @@ namespace ItemSearch {
 
 QString plainCondition(const QString &text, int columns, const QString &qualifier)
 {
-    return TextIndex::plainCondition(spec(), text, columns & AllColumns, qualifier);
+    return TextIndex::plainCondition(indexLayout(), text, columns & AllColumns, qualifier);
 }
 
 int pathFor(TFdm *dm, const QString &text, int columns)
@@ -32,14 +32,14 @@ int pathFor(TFdm *dm, const QString &text, int columns)
     columns &= AllColumns;
     if (text.isEmpty() || columns == 0)
         return 0;
-    const TextIndex::Path path = TextIndex::indexPath(dm, spec(), text, columns);
+    const TextIndex::Path path = TextIndex::indexPath(dm, indexLayout(), text, columns);
     if (path == TextIndex::Plain)
         return 1;
     // Walking the items in order finds a first screen at once when its rows come early;
     // the index is worth it when they are few or come late.
-    const qint64 screenEnds = TextIndex::rowidOfHit(dm, spec(), path, text, columns, FirstScreenRows);
+    const qint64 screenEnds = TextIndex::rowidOfHit(dm, indexLayout(), path, text, columns, FirstScreenRows);
     if (screenEnds < 0 || screenEnds > ScanBudgetRows)
-        return TextIndex::hitsUpTo(dm, spec(), path, text, columns, CommonTermHits) >= CommonTermHits ? 1 : path;
+        return TextIndex::hitsUpTo(dm, indexLayout(), path, text, columns, CommonTermHits) >= CommonTermHits ? 1 : path;
     return 1;
 }
 
@@ -54,12 +54,12 @@ QString condition(TFdm *dm, const QString &text, int columns, const QString &qua
     // The index narrows the rows by row id; the LIKE tests decide as before.
     const QString rowid = (qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.')) + QStringLiteral("rowid");
     return QStringLiteral("(%1 and %2)")
-        .arg(TextIndex::rowidConditionQuoted(spec(), TextIndex::Path(path), text, columns & AllColumns, rowid),
+        .arg(TextIndex::rowidConditionQuoted(indexLayout(), TextIndex::Path(path), text, columns & AllColumns, rowid),
              plain);
 }
 
-bool indexPresent(TFdm *dm) { return TextIndex::indexPresent(dm, spec()); }
+bool indexPresent(TFdm *dm) { return TextIndex::indexPresent(dm, indexLayout()); }
 
-void createIndex(QSqlDatabase &db) { TextIndex::createIndex(db, spec()); }
+void createIndex(QSqlDatabase &db) { TextIndex::createIndex(db, indexLayout()); }
 
 } // namespace ItemSearch

@@ -2,9 +2,9 @@
 
 namespace MemberIndex {
 
-const TextIndex::Spec &spec()
+const TextIndex::Layout &indexLayout()
 {
-    static const TextIndex::Spec s{"Emp_jbzl",
+    static const TextIndex::Layout s{"Emp_jbzl",
                                    "emp",
                                    "emp_search",
                                    {{Card, "EmpCard", "ec", 'c'},
@@ -19,6 +19,6 @@ const TextIndex::Spec &spec()
     return s;
 }
 
-void createIndex(QSqlDatabase &db) { TextIndex::createIndex(db, spec()); }
+void createIndex(QSqlDatabase &db) { TextIndex::createIndex(db, indexLayout()); }
 
 } // namespace MemberIndex

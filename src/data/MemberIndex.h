@@ -22,7 +22,7 @@ inline constexpr int AllColumns = 255;
 // Characters of each value the short-term index covers (longer values are searched plainly).
 inline constexpr int ShortLength = 1024;
 
-const TextIndex::Spec &spec();
+const TextIndex::Layout &indexLayout();
 // Creates the index and its triggers when missing and fills it from the members there.
 void createIndex(QSqlDatabase &db);
 

@@ -12,8 +12,8 @@ namespace TextIndex {
 
 namespace {
 
-QString name(const Spec &s, const char *suffix) { return QLatin1String(s.prefix) + QLatin1String(suffix); }
-QString trigger(const Spec &s, const char *suffix)
+QString name(const Layout &s, const char *suffix) { return QLatin1String(s.prefix) + QLatin1String(suffix); }
+QString trigger(const Layout &s, const char *suffix)
 {
     return QLatin1String(s.triggerPrefix) + QLatin1String(suffix);
 }
@@ -29,7 +29,7 @@ void run(QSqlDatabase &db, const QString &sql)
 // character and every pair of neighbouring characters, ASCII letters in lower case (as
 // LIKE compares them), each written as the tag and the hex of its UTF-8 bytes, so that
 // every piece is one plain word for the full-text tokenizer.
-QString piecesOf(const Spec &s, const QString &row, const Column &c)
+QString piecesOf(const Layout &s, const QString &row, const Column &c)
 {
     const QString v = row + QLatin1String(c.column);
     const QString t = QString(QLatin1Char(c.tag));
@@ -39,7 +39,7 @@ QString piecesOf(const Spec &s, const QString &row, const Column &c)
         .arg(t, v, name(s, "_seq"));
 }
 
-QString allPieces(const Spec &s, const QString &row)
+QString allPieces(const Layout &s, const QString &row)
 {
     QStringList parts;
     for (const Column &c : s.columns)
@@ -47,7 +47,7 @@ QString allPieces(const Spec &s, const QString &row)
     return parts.join(QStringLiteral("||' '||"));
 }
 
-QString values(const Spec &s, const QString &row)
+QString values(const Layout &s, const QString &row)
 {
     QStringList parts;
     for (const Column &c : s.columns)
@@ -55,7 +55,7 @@ QString values(const Spec &s, const QString &row)
     return parts.join(QLatin1Char(','));
 }
 
-QString ftsColumns(const Spec &s)
+QString ftsColumns(const Layout &s)
 {
     QStringList parts;
     for (const Column &c : s.columns)
@@ -63,7 +63,7 @@ QString ftsColumns(const Spec &s)
     return parts.join(QLatin1Char(','));
 }
 
-QString tooLong(const Spec &s, const QString &row)
+QString tooLong(const Layout &s, const QString &row)
 {
     QStringList parts;
     for (const Column &c : s.columns)
@@ -71,7 +71,7 @@ QString tooLong(const Spec &s, const QString &row)
     return QStringLiteral("max(%1)>%2").arg(parts.join(QLatin1Char(','))).arg(s.shortLength);
 }
 
-QString addStatements(const Spec &s, const QString &row, const QString &rowid)
+QString addStatements(const Layout &s, const QString &row, const QString &rowid)
 {
     return QStringLiteral("insert into %5(rowid,%6) values(%1,%2);"
                           "insert into %7(rowid,g) values(%1,%3);"
@@ -80,7 +80,7 @@ QString addStatements(const Spec &s, const QString &row, const QString &rowid)
              name(s, "_gram"), name(s, "_long"));
 }
 
-QString removeStatements(const Spec &s)
+QString removeStatements(const Layout &s)
 {
     const QString old = QStringLiteral("old.");
     return QStringLiteral("insert into %3(%3,rowid,%4) values('delete',old.rowid,%1);"
@@ -107,7 +107,7 @@ QString ftsPhrase(const QString &text)
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
-bool anyLongValue(TFdm *dm, const Spec &s)
+bool anyLongValue(TFdm *dm, const Layout &s)
 {
     QSqlQuery q(dm->database());
     if (!q.exec(QStringLiteral("select 1 from %1 limit 1").arg(name(s, "_long"))))
@@ -117,11 +117,11 @@ bool anyLongValue(TFdm *dm, const Spec &s)
 
 QString pattern(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
 
-QString plainWith(const Spec &spec, int columns, const QString &qualifier, const QString &value)
+QString plainWith(const Layout &layout, int columns, const QString &qualifier, const QString &value)
 {
     const QString q = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
     QStringList parts;
-    for (const Column &c : spec.columns)
+    for (const Column &c : layout.columns)
         if (columns & c.flag)
             parts << QStringLiteral("(%1%2 like %3)").arg(q, QLatin1String(c.column), value);
     return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
@@ -129,14 +129,14 @@ QString plainWith(const Spec &spec, int columns, const QString &qualifier, const
 
 } // namespace
 
-QString plainCondition(const Spec &spec, const QString &text, int columns, const QString &qualifier)
+QString plainCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier)
 {
-    return plainWith(spec, columns, qualifier, TFdm::Quoted(pattern(text)));
+    return plainWith(layout, columns, qualifier, TFdm::Quoted(pattern(text)));
 }
 
-QString plainConditionWithParam(const Spec &spec, int columns, const QString &qualifier, const QString &param)
+QString plainConditionWithParam(const Layout &layout, int columns, const QString &qualifier, const QString &param)
 {
-    return plainWith(spec, columns, qualifier, QLatin1Char(':') + param);
+    return plainWith(layout, columns, qualifier, QLatin1Char(':') + param);
 }
 
 bool hasWildcard(const QString &text)
@@ -144,31 +144,31 @@ bool hasWildcard(const QString &text)
     return text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
 }
 
-Path indexPath(TFdm *dm, const Spec &spec, const QString &text, int columns)
+Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
 {
     if (text.isEmpty())
         return Empty;
     bool any = false;
-    for (const Column &c : spec.columns)
+    for (const Column &c : layout.columns)
         any = any || (columns & c.flag);
-    if (!any || hasWildcard(text) || !indexPresent(dm, spec))
+    if (!any || hasWildcard(text) || !indexPresent(dm, layout))
         return Plain;
     if (text.toUcs4().size() >= 3)
         return Trigram;
-    return anyLongValue(dm, spec) ? Plain : Short;
+    return anyLongValue(dm, layout) ? Plain : Short;
 }
 
-QString indexTable(const Spec &spec, Path path)
+QString indexTable(const Layout &layout, Path path)
 {
-    return name(spec, path == Trigram ? "_tri" : "_gram");
+    return name(layout, path == Trigram ? "_tri" : "_gram");
 }
 
-QString matchQuery(const Spec &spec, Path path, const QString &text, int columns)
+QString matchQuery(const Layout &layout, Path path, const QString &text, int columns)
 {
     if (path == Trigram) {
         // The phrase restricted to the chosen columns.
         QStringList cols;
-        for (const Column &c : spec.columns)
+        for (const Column &c : layout.columns)
             if (columns & c.flag)
                 cols << QLatin1String(c.ftsColumn);
         return QLatin1Char('{') + cols.join(QLatin1Char(' ')) + QStringLiteral("} : ") + ftsPhrase(text);
@@ -176,65 +176,65 @@ QString matchQuery(const Spec &spec, Path path, const QString &text, int columns
     // The piece under each chosen column's tag.
     const QString hex = QString::fromLatin1(asciiLower(text).toUtf8().toHex().toUpper());
     QStringList words;
-    for (const Column &c : spec.columns)
+    for (const Column &c : layout.columns)
         if (columns & c.flag)
             words << QLatin1Char(c.tag) + hex;
     return words.join(QStringLiteral(" OR "));
 }
 
-int hitsUpTo(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int limit)
+int hitsUpTo(TFdm *dm, const Layout &layout, Path path, const QString &text, int columns, int limit)
 {
-    const QString table = indexTable(spec, path);
+    const QString table = indexTable(layout, path);
     QSqlQuery q(dm->database());
     q.prepare(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)").arg(table).arg(limit));
-    q.addBindValue(matchQuery(spec, path, text, columns));
+    q.addBindValue(matchQuery(layout, path, text, columns));
     if (!q.exec() || !q.next())
         throw DbError::fromSql(q.lastError(), q.lastQuery());
     return q.value(0).toInt();
 }
 
-qint64 rowidOfHit(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int n)
+qint64 rowidOfHit(TFdm *dm, const Layout &layout, Path path, const QString &text, int columns, int n)
 {
-    const QString table = indexTable(spec, path);
+    const QString table = indexTable(layout, path);
     QSqlQuery q(dm->database());
     q.prepare(QStringLiteral("select rowid from %1 where %1 match ? limit 1 offset %2").arg(table).arg(n - 1));
-    q.addBindValue(matchQuery(spec, path, text, columns));
+    q.addBindValue(matchQuery(layout, path, text, columns));
     if (!q.exec())
         throw DbError::fromSql(q.lastError(), q.lastQuery());
     return q.next() ? q.value(0).toLongLong() : -1;
 }
 
-QString rowidCondition(const Spec &spec, Path path, const QString &text, int columns, const QString &rowidExpr,
+QString rowidCondition(const Layout &layout, Path path, const QString &text, int columns, const QString &rowidExpr,
                        const QString &param, QHash<QString, QVariant> &params)
 {
-    const QString table = indexTable(spec, path);
-    params.insert(param, matchQuery(spec, path, text, columns));
+    const QString table = indexTable(layout, path);
+    params.insert(param, matchQuery(layout, path, text, columns));
     return QStringLiteral("%1 in (select rowid from %2 where %2=:%3)").arg(rowidExpr, table, param);
 }
 
-QString rowidConditionQuoted(const Spec &spec, Path path, const QString &text, int columns,
+QString rowidConditionQuoted(const Layout &layout, Path path, const QString &text, int columns,
                              const QString &rowidExpr)
 {
-    const QString table = indexTable(spec, path);
+    const QString table = indexTable(layout, path);
     return QStringLiteral("%1 in (select rowid from %2 where %2=%3)")
-        .arg(rowidExpr, table, TFdm::Quoted(matchQuery(spec, path, text, columns)));
+        .arg(rowidExpr, table, TFdm::Quoted(matchQuery(layout, path, text, columns)));
 }
 
-bool indexPresent(TFdm *dm, const Spec &spec)
+bool indexPresent(TFdm *dm, const Layout &layout)
 {
     QSqlQuery q(dm->database());
     q.prepare(QStringLiteral("select count(*) from sqlite_master where (type='trigger' and name in (?,?,?)) "
                              "or (type='table' and name in (?,?,?,?))"));
     for (const char *t : {"_ai", "_ad", "_au"})
-        q.addBindValue(trigger(spec, t));
+        q.addBindValue(trigger(layout, t));
     for (const char *t : {"_tri", "_gram", "_long", "_seq"})
-        q.addBindValue(name(spec, t));
+        q.addBindValue(name(layout, t));
     if (!q.exec() || !q.next())
         return false;
     return q.value(0).toInt() == 7;
 }
 
-void createIndex(QSqlDatabase &db, const Spec &s)
+void createIndex(QSqlDatabase &db, const Layout &s)
 {
     // Numbers 1..shortLength for cutting values into pieces inside the triggers.
     run(db, QStringLiteral("create table if not exists %1(n integer primary key)").arg(name(s, "_seq")));

@@ -28,7 +28,7 @@ struct Column {
     char tag;               // tag of the column's short pieces (a letter)
 };
 
-struct Spec {
+struct Layout {
     const char *table;          // the indexed table, e.g. "xfxm"
     const char *prefix;         // index objects: <prefix>_tri, _gram, _long, _seq
     const char *triggerPrefix;  // triggers <triggerPrefix>_ai, _ad, _au
@@ -43,12 +43,12 @@ enum Path : int {
     Short = 3,    // narrowed by the short-piece table
 };
 
-// "(col like 'pattern')or(...)" over the chosen columns in the spec's order, the whole in
+// "(col like 'pattern')or(...)" over the chosen columns in the layout's order, the whole in
 // parentheses; qualifier ("Xfxm", an alias, or empty) goes before each column. The
 // pattern is '%' + text + '%', quoted; text is used as given (empty gives '%%').
-QString plainCondition(const Spec &spec, const QString &text, int columns, const QString &qualifier);
+QString plainCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier);
 // The same with the pattern as the named parameter ":<param>".
-QString plainConditionWithParam(const Spec &spec, int columns, const QString &qualifier, const QString &param);
+QString plainConditionWithParam(const Layout &layout, int columns, const QString &qualifier, const QString &param);
 
 // Whether text holds a LIKE wildcard ('%' or '_'), which the index cannot answer.
 bool hasWildcard(const QString &text);
@@ -56,29 +56,29 @@ bool hasWildcard(const QString &text);
 // Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
 // (empty columns or text, a wildcard, no index, a short term while over-long values exist).
 // Empty for empty text.
-Path indexPath(TFdm *dm, const Spec &spec, const QString &text, int columns);
+Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns);
 
 // The full-text table of a path and the match query for text over the chosen columns.
-QString indexTable(const Spec &spec, Path path);
-QString matchQuery(const Spec &spec, Path path, const QString &text, int columns);
+QString indexTable(const Layout &layout, Path path);
+QString matchQuery(const Layout &layout, Path path, const QString &text, int columns);
 
 // Hits of the index for text, counted up to limit.
-int hitsUpTo(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int limit);
+int hitsUpTo(TFdm *dm, const Layout &layout, Path path, const QString &text, int columns, int limit);
 // Row id of the n-th hit (hits come in row id order), -1 when there are fewer.
-qint64 rowidOfHit(TFdm *dm, const Spec &spec, Path path, const QString &text, int columns, int n);
+qint64 rowidOfHit(TFdm *dm, const Layout &layout, Path path, const QString &text, int columns, int n);
 
 // "rowidExpr in (select rowid from <table> where <table>=:<param>)" with the match query
 // as the parameter's value (added to params).
-QString rowidCondition(const Spec &spec, Path path, const QString &text, int columns, const QString &rowidExpr,
+QString rowidCondition(const Layout &layout, Path path, const QString &text, int columns, const QString &rowidExpr,
                        const QString &param, QHash<QString, QVariant> &params);
 // The same with the match query quoted into the text.
-QString rowidConditionQuoted(const Spec &spec, Path path, const QString &text, int columns,
+QString rowidConditionQuoted(const Layout &layout, Path path, const QString &text, int columns,
                              const QString &rowidExpr);
 
 // Creates the index tables and triggers when missing and fills the index from the rows
 // already there. Safe to run again.
-void createIndex(QSqlDatabase &db, const Spec &spec);
+void createIndex(QSqlDatabase &db, const Layout &layout);
 // Whether the index and its triggers are present on the data module's connection.
-bool indexPresent(TFdm *dm, const Spec &spec);
+bool indexPresent(TFdm *dm, const Layout &layout);
 
 } // namespace TextIndex

@@ -18,7 +18,7 @@ QString rowidOf(const QString &qualifier)
 
 QString plainCondition(const QString &text, int columns, const QString &qualifier)
 {
-    return TextIndex::plainCondition(MemberIndex::spec(), text, columns & AllColumns, qualifier);
+    return TextIndex::plainCondition(MemberIndex::indexLayout(), text, columns & AllColumns, qualifier);
 }
 
 int pathFor(TFdm *dm, const QString &text, int columns, int limit)
@@ -26,18 +26,18 @@ int pathFor(TFdm *dm, const QString &text, int columns, int limit)
     columns &= AllColumns;
     if (text.isEmpty())
         return 0;
-    const TextIndex::Spec &spec = MemberIndex::spec();
-    const TextIndex::Path path = TextIndex::indexPath(dm, spec, text, columns);
+    const TextIndex::Layout &layout = MemberIndex::indexLayout();
+    const TextIndex::Path path = TextIndex::indexPath(dm, layout, text, columns);
     if (path != TextIndex::Trigram && path != TextIndex::Short)
         return TextIndex::Plain;
     // A short list whose rows come early: walking the members finds it at once.
     if (limit > 0) {
-        const qint64 last = TextIndex::rowidOfHit(dm, spec, path, text, columns, limit);
+        const qint64 last = TextIndex::rowidOfHit(dm, layout, path, text, columns, limit);
         if (last >= 0 && last <= ScanBudgetRows)
             return TextIndex::Plain;
     }
     // Dense rows: walking is no dearer than gathering them.
-    if (TextIndex::hitsUpTo(dm, spec, path, text, columns, CommonTermHits) >= CommonTermHits)
+    if (TextIndex::hitsUpTo(dm, layout, path, text, columns, CommonTermHits) >= CommonTermHits)
         return TextIndex::Plain;
     return path;
 }
@@ -50,11 +50,11 @@ Condition conditionFor(TFdm *dm, const QString &text, int columns, const QString
     Condition c;
     c.path = pathFor(dm, text, columns, limit);
     const QString plain =
-        TextIndex::plainConditionWithParam(MemberIndex::spec(), columns, qualifier, kPatternParam);
+        TextIndex::plainConditionWithParam(MemberIndex::indexLayout(), columns, qualifier, kPatternParam);
     c.params.insert(kPatternParam, QLatin1Char('%') + text + QLatin1Char('%'));
     if (c.path == TextIndex::Trigram || c.path == TextIndex::Short) {
         // The index narrows the rows by row id; the LIKE tests decide as before.
-        const QString narrow = TextIndex::rowidCondition(MemberIndex::spec(), TextIndex::Path(c.path), text, columns,
+        const QString narrow = TextIndex::rowidCondition(MemberIndex::indexLayout(), TextIndex::Path(c.path), text, columns,
                                                          rowidOf(qualifier), kMatchParam, c.params);
         c.sql = QStringLiteral("(%1 and %2)").arg(narrow, plain);
     } else {
