@@ -14,19 +14,6 @@ namespace CheckoutOps {
 
 namespace {
 
-// n / 10^shift rounded half away from zero.
-__int128 divRound(__int128 n, int shift)
-{
-    __int128 div = 1;
-    for (int i = 0; i < shift; ++i)
-        div *= 10;
-    const bool minus = n < 0;
-    if (minus)
-        n = -n;
-    const __int128 q = (n + div / 2) / div;
-    return minus ? -q : q;
-}
-
 // Exact decimal text as an integer count of 10^-decimals units, rounded half away from zero.
 std::optional<qint64> parseScaled(const QString &text, int decimals)
 {
@@ -46,7 +33,7 @@ std::optional<qint64> parseScaled(const QString &text, int decimals)
     // Keep one more digit than needed to round on it.
     for (int i = 0; i <= decimals; ++i)
         n = n * 10 + (i < frac.size() ? frac.at(i).unicode() - '0' : 0);
-    n = divRound(n, 1);
+    n = SalesRecords::DivideRounded(n, 1);
     return qint64(m.captured(1) == QLatin1String("-") ? -n : n);
 }
 
@@ -86,7 +73,7 @@ Fen DiscountTotal(const QList<DiscountLine> &lines, qint64 rateMillionths)
     for (const DiscountLine &l : lines)
         if (l.takesPart)
             sum += __int128(l.quantityMillionths) * l.unitPrice * (1000000 - rateMillionths);
-    return Fen(divRound(sum, 12));
+    return Fen(SalesRecords::DivideRounded(sum, 12));
 }
 
 Fen DiscountTotal(TFdm *dm, const QList<SalesRecords::SaleLine> &lines, qint64 rateMillionths)
@@ -137,7 +124,7 @@ qint64 PointsEarned(Fen receivable, int basis)
 qint64 PointsForAmount(Fen amount, int pointsPerYuan)
 {
     const __int128 p = __int128(amount) * pointsPerYuan;   // in hundredths of a point
-    return qint64(divRound(p, 2));
+    return qint64(SalesRecords::DivideRounded(p, 2));
 }
 
 // ---- Posting -------------------------------------------------------------------------------

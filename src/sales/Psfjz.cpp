@@ -174,6 +174,25 @@ TFsfjz::TFsfjz(TFdm *dm, const SaleHandoff &sale, QWidget *parent) : QDialog(par
     connect(RzCheckBox1, &QCheckBox::clicked, this, [this](bool on) { m_dm->Config->setSymx(on); });
 }
 
+QList<SalesRecords::SaleLine> TFsfjz::saleLines() const
+{
+    QList<SalesRecords::SaleLine> lines;
+    for (const SaleHandoff::Line &l : m_sale.lines) {
+        SalesRecords::SaleLine s;
+        s.itemCode = l.itemCode.trimmed();
+        s.itemName = l.itemName;
+        s.quantity = l.quantity.trimmed().toDouble();
+        s.unitPrice = l.unitPrice.trimmed().toDouble();
+        for (int i = 0; i < 6; ++i)
+            s.attributes[i] = l.attributes[i];
+        bool ok = false;
+        const int id = l.stockId.trimmed().toInt(&ok);
+        s.stockId = ok ? id : -1;
+        lines.append(s);
+    }
+    return lines;
+}
+
 bool TFsfjz::walkIn() const
 {
     const QString no = m_sale.customerNo.trimmed();
@@ -280,14 +299,7 @@ void TFsfjz::applyDiscount(const QString &rateText, qint64 rateMillionths)
         labml->setText(QStringLiteral("0"));
         return;
     }
-    QList<SalesRecords::SaleLine> lines;
-    for (const SaleHandoff::Line &l : m_sale.lines) {
-        SalesRecords::SaleLine s;
-        s.itemCode = l.itemCode;
-        s.quantity = l.quantity.toDouble();
-        s.unitPrice = l.unitPrice.toDouble();
-        lines.append(s);
-    }
+    const QList<SalesRecords::SaleLine> lines = saleLines();
     Fen discount = 0;
     if (!guarded(m_dm, [&] { discount = DiscountTotal(m_dm, lines, rateMillionths); }))
         return;
@@ -415,19 +427,7 @@ void TFsfjz::settle()
         if (custom[i] != 0)
             b.custom.append({labels[i]->text().trimmed(), FenValue(custom[i])});
     b.cash = FenValue(cash);
-    for (const SaleHandoff::Line &l : m_sale.lines) {
-        SalesRecords::SaleLine s;
-        s.itemCode = l.itemCode.trimmed();
-        s.itemName = l.itemName;
-        s.quantity = l.quantity.trimmed().toDouble();
-        s.unitPrice = l.unitPrice.trimmed().toDouble();
-        for (int i = 0; i < 6; ++i)
-            s.attributes[i] = l.attributes[i];
-        bool ok = false;
-        const int id = l.stockId.trimmed().toInt(&ok);
-        s.stockId = ok ? id : -1;
-        b.lines.append(s);
-    }
+    b.lines = saleLines();
     b.refraction = m_sale.refraction;
     b.binocular = m_sale.binocular;
     sale.saleDate = m_sale.saleDate;

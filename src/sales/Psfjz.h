@@ -62,6 +62,7 @@ protected:
 
 private:
     bool walkIn() const;
+    QList<SalesRecords::SaleLine> saleLines() const;   // the handed-over lines as the writer takes them
     CheckoutOps::Fen fenOf(const QLineEdit *box) const;   // 0 when empty or no number
     CheckoutOps::Fen fenOf(const QLabel *label) const;
     void setText(QLineEdit *box, const QString &text);    // without running the box's rule

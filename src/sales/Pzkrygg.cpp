@@ -2,6 +2,7 @@
 
 #include "data/Pdm.h"
 #include "widgets/DbGuard.h"
+#include "widgets/FillList.h"
 #include "widgets/FormKit.h"
 
 #include <QComboBox>
@@ -25,14 +26,7 @@ TFzkrygg::TFzkrygg(TFdm *dm, QWidget *parent) : QDialog(parent)
     RzBitBtn1 = findChild<QPushButton *>(QStringLiteral("RzBitBtn1"));
     RzBitBtn2 = findChild<QPushButton *>(QStringLiteral("RzBitBtn2"));
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    guarded(dm, [&] {
-        QStringList fields;
-        QVector<QVector<QVariant>> rows;
-        dm->execute(QStringLiteral("select * from users"), {}, &fields, &rows);
-        const int c = fields.indexOf(QStringLiteral("user_bh"));
-        for (const auto &r : rows)
-            RzComboBox1->addItem(r.value(c).toString().trimmed());
-    });
+    guarded(dm, [&] { FillList(dm, RzComboBox1, QStringLiteral("select * from users"), QStringLiteral("user_bh")); });
     if (RzComboBox1->count() > 0)
         RzComboBox1->setCurrentIndex(0);
 }

@@ -26,19 +26,7 @@ QString plain(double v) { return QString::number(v, 'g', 15); }
 __int128 scaled(double v, int decimals) { return __int128(std::llround(v * std::pow(10.0, decimals))); }
 
 // n / 10^shift, rounded half away from zero, as fen.
-double fenOf(__int128 n, int shift)
-{
-    __int128 div = 1;
-    for (int i = 0; i < shift; ++i)
-        div *= 10;
-    const bool minus = n < 0;
-    if (minus)
-        n = -n;
-    __int128 q = (n + div / 2) / div;
-    if (minus)
-        q = -q;
-    return double(static_cast<long long>(q)) / 100.0;
-}
+double fenOf(__int128 n, int shift) { return double(static_cast<long long>(DivideRounded(n, shift))) / 100.0; }
 
 // Rates and quantities are exact to these decimals.
 constexpr int kRateDecimals = 6;
@@ -216,6 +204,18 @@ QString RefractionColumnLabel(int col)
 const std::array<BinocularField, 46> &BinocularFields() { return kBinocular; }
 
 // ---- Amounts ---------------------------------------------------------------------------
+
+__int128 DivideRounded(__int128 n, int shift)
+{
+    __int128 div = 1;
+    for (int i = 0; i < shift; ++i)
+        div *= 10;
+    const bool minus = n < 0;
+    if (minus)
+        n = -n;
+    const __int128 q = (n + div / 2) / div;
+    return minus ? -q : q;
+}
 
 double Amount(double value)
 {

@@ -139,6 +139,8 @@ PostedBill PostBill(TFdm *dm, const Bill &bill);
 // file); no number is drawn, and a number that exists fails with a unique collision.
 PostedBill PostBillAs(TFdm *dm, const Bill &bill, const QString &number);
 
+// n / 10^shift rounded half away from zero: amounts held as scaled integers.
+__int128 DivideRounded(__int128 n, int shift);
 // Rounds half away from zero to two decimals through the "0.00" picture.
 double Amount(double value);
 // Unit price after the whole-bill discount (dqdj) and line amount (xfje), each rounded once.
