@@ -27,13 +27,6 @@ const int kMembers = qEnvironmentVariableIsSet("LENSORA_BENCH_MEMBERS")
                          ? qEnvironmentVariableIntValue("LENSORA_BENCH_MEMBERS") : 1000000;
 constexpr int kStockLines = 500000;
 
-void run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-}
-
 TestEnv *checkoutDatabase()
 {
     static TestEnv *env = [] {
@@ -41,21 +34,21 @@ TestEnv *checkoutDatabase()
         QSqlDatabase db = e->dm->database();
         QElapsedTimer timer;
         timer.start();
-        run(db, QStringLiteral("PRAGMA cache_size = -1000000"));
-        run(db, QStringLiteral("BEGIN"));
+        runFixture(db, QStringLiteral("PRAGMA cache_size = -1000000"));
+        runFixture(db, QStringLiteral("BEGIN"));
         // Members M0000000 …; M0000001 was referred by M0000002, who was referred by M0000003.
-        run(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
+        runFixture(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
                                "INSERT INTO Emp_jbzl(Empid, EmpCard, Empcode, Empname, EmpPhone, Empje, Empjf, EmpKJF, "
                                "Emp_syd, Empcjsj, EmpIns) SELECT printf('M%07d', j), printf('C%07d', j), printf('%07d', j), "
                                "'会员' || j, '139' || printf('%08d', j), 100000, 100000, 1, '001', '2023-01-01 10:00:00', "
                                "CASE WHEN j IN (1, 2) THEN printf('M%07d', j + 1) ELSE '' END FROM s")
                 .arg(kMembers - 1));
-        run(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
+        runFixture(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
                                "INSERT INTO kcmx(Kcmxid, bh, kc, CkNum, yxq, ph, KcZD1, KcZD2) SELECT j + 1, "
                                "'P' || substr('0000' || (j % 2000), -4), 1000000, '001', '', '', '', '' FROM s")
                 .arg(kStockLines - 1));
-        run(db, QStringLiteral("COMMIT"));
-        run(db, QStringLiteral("PRAGMA cache_size = -2000"));
+        runFixture(db, QStringLiteral("COMMIT"));
+        runFixture(db, QStringLiteral("PRAGMA cache_size = -2000"));
         fprintf(stderr, "members and stock lines added in %.1f s\n", timer.elapsed() / 1000.0);
         TFdm *dm = e->dm.get();
         dm->Session.saleParams[SaleScreenOps::PointsBasis] = 10;
@@ -250,12 +243,6 @@ private:
     std::vector<sqlite3_stmt *> m_st;
     int m_yg = 0, m_tv = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 

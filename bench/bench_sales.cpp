@@ -26,13 +26,6 @@ const int kBills = qEnvironmentVariableIsSet("LENSORA_BENCH_BILLS") ? qEnvironme
 constexpr int kLinesPerBill = 5;
 constexpr int kPaymentsPerBill = 3;
 
-void run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-}
-
 // Bill number and time of history bill `index` (an SQL expression): 1,000 days of 1,000
 // bills before the clock's day (2024-01-05).
 QString billNo(const QString &index)
@@ -75,11 +68,11 @@ TestEnv *salesDatabase()
         QElapsedTimer timer;
         timer.start();
         QSqlDatabase db = dm->database();
-        run(db, QStringLiteral("PRAGMA cache_size = -1000000"));
-        run(db, QStringLiteral("BEGIN"));
-        run(db, QStringLiteral("INSERT INTO xmlb(kinid, kindname, Parent, sign, leve, lbfl) "
+        runFixture(db, QStringLiteral("PRAGMA cache_size = -1000000"));
+        runFixture(db, QStringLiteral("BEGIN"));
+        runFixture(db, QStringLiteral("INSERT INTO xmlb(kinid, kindname, Parent, sign, leve, lbfl) "
                                "VALUES ('K1', '单光镜片', 'XFXMFL', '1', 1, '镜片'), ('K2', '金属镜架', 'XFXMFL', '1', 1, '镜架')"));
-        run(db, series(2000, QStringLiteral(
+        runFixture(db, series(2000, QStringLiteral(
                                  "INSERT INTO xfxm(Xmbm, xmmc, Xmdw, xmcbj, xmlb, xmfl, xmgg, Xmjp) "
                                  "SELECT 'P' || substr('0000' || j, -4), '商品' || j, '片', 10 + j % 90, "
                                  "CASE WHEN j % 2 THEN 'K1' ELSE 'K2' END, CASE WHEN j % 2 THEN '镜片' ELSE '镜架' END, "
@@ -88,7 +81,7 @@ TestEnv *salesDatabase()
         const auto bill = billNo;
         const auto time = billTime;
         // Headers.
-        run(db, series(kBills, QStringLiteral(
+        runFixture(db, series(kBills, QStringLiteral(
             "INSERT INTO Jzzd(Zdh, zdkhbh, zdkhxm, zdxmjp, Cfdh, xfje, yhje, zsje, mlje, ysje, ssje, zlje, jzbz, jzsj, "
             "Users, ZKms, jbsj, jbbc, Blh, rjsj, zdcwmc, zdsyd, zdsb, zdtrade, zdwt) "
             "SELECT %1, '0000' || (200000 + j % 300000), '客户' || (j % 300000), 'KH', '', 500, 0, 0, 0, 500, 500, 0, "
@@ -96,7 +89,7 @@ TestEnv *salesDatabase()
                                    .arg(bill(i), time(i))));
         // Lines: five per bill.
         const QString b5 = QStringLiteral("(j / %1)").arg(kLinesPerBill);
-        run(db, series(kBills * kLinesPerBill, QStringLiteral(
+        runFixture(db, series(kBills * kLinesPerBill, QStringLiteral(
             "INSERT INTO lbxf(JZdh, xmbm, xmmc, jp, lbbm, lbmc, xmsx, xsdj, dzbl, dqdj, xsdw, xssl, xfje, Users, ysgh, "
             "Hsgh, khbh, khxm, jbbc, jzsj, khjp, Kcid, xfbz, xmcb, xmck, xfgg, LbZD1, LbZD2, LbZD3, LbZD4, LbZD5, LbZD6, "
             "LbSyd) SELECT %1, 'P' || substr('0000' || (j % 2000), -4), '商品' || (j % 2000), 'SP', 'K1', '单光镜片', "
@@ -106,7 +99,7 @@ TestEnv *salesDatabase()
                                                       .arg(bill(b5), time(b5), b5)));
         // Payment rows: three per bill.
         const QString b3 = QStringLiteral("(j / %1)").arg(kPaymentsPerBill);
-        run(db, series(kBills * kPaymentsPerBill, QStringLiteral(
+        runFixture(db, series(kBills * kPaymentsPerBill, QStringLiteral(
             "INSERT INTO Fkmx(fkZdh, fkcode, fkmc, fkje, Fkkhbh, Fkkhxm, Fkxmjp, Created, Users, syd, symxbm, jbsj, jbbc, "
             "gzCode, gzxm) SELECT %1, '', CASE j % 3 WHEN 0 THEN '储值卡' WHEN 1 THEN '支付宝' ELSE '现金' END, "
             "CASE j % 3 WHEN 0 THEN 300 WHEN 1 THEN 100 ELSE 100 END, '0000' || (200000 + %3 % 300000), "
@@ -114,18 +107,18 @@ TestEnv *salesDatabase()
             "'0000' || (200000 + %3 % 300000), '客户' || (%3 % 300000) FROM s")
                                                          .arg(bill(b3), time(b3), b3)));
         // Examination records.
-        run(db, series(kBills, QStringLiteral(
+        runFixture(db, series(kBills, QStringLiteral(
             "INSERT INTO YGDGL(YG_zdh, YG_khid, YG_khxm, YG_khjp, YG_YGs, YG_DGy, YG_sj, YG_czy, YGDBZ, YG_syd, "
             "YG_RQJ, YG_LQJ, YG_RZJ, YG_LZJ, YG_RGZ, YG_LGZ, YG_TJ, YG_LTJ) SELECT %1, '0000' || (200000 + j % 300000), "
             "'客户' || (j % 300000), 'KH', '001', '002', %2, 'Admin', '', '00' || (1 + j % 3), '-1.25', '-1.50', "
             "'-0.50', '-0.75', '180', ' 5', '31', '31' FROM s")
                                    .arg(bill(i), time(i))));
-        run(db, series(kBills, QStringLiteral(
+        runFixture(db, series(kBills, QStringLiteral(
             "INSERT INTO Emp_Tv(Tv_emid, Tv_Dh, Tv_yg_wd, Tv_tj_up, Tv_tj_aw, Tv_tj_lens, Tv_fz_zdy) "
             "SELECT '0000' || (200000 + j % 300000), %1, '4点', 1, 0, 0, '右' FROM s")
                                    .arg(bill(i))));
-        run(db, QStringLiteral("COMMIT"));
-        run(db, QStringLiteral("PRAGMA cache_size = -2000"));
+        runFixture(db, QStringLiteral("COMMIT"));
+        runFixture(db, QStringLiteral("PRAGMA cache_size = -2000"));
         fprintf(stderr, "sales database built in %.1f s\n", timer.elapsed() / 1000.0);
         return e;
     }();
@@ -167,14 +160,6 @@ Bill fiveLineBill()
     for (const BinocularField &f : BinocularFields())
         b.binocular.insert(QString::fromLatin1(f.column), f.flag ? QVariant(true) : QVariant(QStringLiteral("正常")));
     return b;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double post(TFdm *dm, const Bill &b, const QString &fixedNumber)
