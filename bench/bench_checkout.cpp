@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 using namespace SalesRecords;
@@ -252,22 +253,27 @@ static void BM_Checkout(benchmark::State &state)
     TFdm *dm = env->dm.get();
     Bare bare(dm->database().databaseName());
     const CheckoutOps::Sale sale = memberSale();
-    std::vector<double> posted, direct;
+    std::vector<double> posted, direct, postedCpu, directCpu;
     static int k = 0;
     for (auto _ : state) {
-        const auto timed = [](const auto &fn) {
+        const auto timed = [](const auto &fn, std::vector<double> &cpu) {
+            timespec c0, c1;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             const auto t0 = std::chrono::steady_clock::now();
             fn();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            cpu.push_back(double(c1.tv_sec - c0.tv_sec) + (c1.tv_nsec - c0.tv_nsec) / 1e9);
+            return wall;
         };
         double p, d;
         // Alternate which goes first, so neither gains from the other's warm cache.
         if (k++ % 2) {
-            p = timed([&] { CheckoutOps::PostSale(dm, sale); });
-            d = timed([&] { bare.post(k); });
+            p = timed([&] { CheckoutOps::PostSale(dm, sale); }, postedCpu);
+            d = timed([&] { bare.post(k); }, directCpu);
         } else {
-            d = timed([&] { bare.post(k); });
-            p = timed([&] { CheckoutOps::PostSale(dm, sale); });
+            d = timed([&] { bare.post(k); }, directCpu);
+            p = timed([&] { CheckoutOps::PostSale(dm, sale); }, postedCpu);
         }
         posted.push_back(p);
         direct.push_back(d);
@@ -277,6 +283,9 @@ static void BM_Checkout(benchmark::State &state)
     state.counters["median_ms"] = mp * 1000;
     state.counters["bare_median_ms"] = md * 1000;
     state.counters["ratio"] = md > 0 ? mp / md : 0;
+    // Processor time alone, without the waits for the disk, shows the layer's own cost.
+    state.counters["cpu_ms"] = median(postedCpu) * 1000;
+    state.counters["bare_cpu_ms"] = median(directCpu) * 1000;
     state.SetLabel(QStringLiteral("%1 members, %2 bills, %3 lines, %4 stock lines")
                        .arg(env->count("Emp_jbzl"))
                        .arg(env->count("Jzzd"))
