@@ -63,13 +63,10 @@ QString NextSerial(TFdm *dm, const QString &field, const QString &table, const Q
 
     // The longest value of the column (one seek on the serial index).
     const QString longestSql = QStringLiteral("SELECT max(length(%1)) FROM %2").arg(f, t);
-    QSqlQuery q(dm->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(longestSql))
-        throw DbError::fromSql(q.lastError(), longestSql, dm->Connected());
-    run(q, longestSql, dm);
-    const int longest = q.next() ? q.value(0).toInt() : 0;
-    q.finish();
+    QSqlQuery &longestQuery = dm->enginePrepared(longestSql);
+    run(longestQuery, longestSql, dm);
+    const int longest = longestQuery.next() ? longestQuery.value(0).toInt() : 0;
+    longestQuery.finish();
 
     // A longer running number is a larger one, so the lengths are tried from the longest
     // down; within one length text order is number order. The range [prefix+"0",
@@ -79,8 +76,7 @@ QString NextSerial(TFdm *dm, const QString &field, const QString &table, const Q
         QStringLiteral("SELECT %1 FROM %2 WHERE length(%1) = ? AND %1 >= ? AND %1 < ? "
                        "AND substr(%1, ?) NOT GLOB '*[^0-9]*' ORDER BY %1 DESC LIMIT 1")
             .arg(f, t);
-    if (!q.prepare(topSql))
-        throw DbError::fromSql(q.lastError(), topSql, dm->Connected());
+    QSqlQuery &q = dm->enginePrepared(topSql);
     const QString upper = prefix + QLatin1Char(':');
     for (int len = std::min(longest, p + kMaxDigits); len >= p + width; --len) {
         q.addBindValue(len);

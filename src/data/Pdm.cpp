@@ -292,7 +292,10 @@ void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString
                 const QString &jetSql)
 {
     for (const QString &name : tr.params) {
-        auto it = params.constFind(name.toLower());
+        // Callers mostly spell a name as the statement does; then lower case; then any case.
+        auto it = params.constFind(name);
+        if (it == params.constEnd())
+            it = params.constFind(name.toLower());
         if (it == params.constEnd()) {
             for (it = params.constBegin(); it != params.constEnd(); ++it)
                 if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -365,18 +368,30 @@ QSqlQuery &TFdm::preparedStatement(const QString &jetSql, const JetSql::Translat
         throw DbError(e.message(), jetSql);
     }
     *translation = tr;
-    auto it = m_statements.find(tr->sql);
+    return prepared(tr->sql, jetSql);
+}
+
+QSqlQuery &TFdm::prepared(const QString &engineSql, const QString &shownSql)
+{
+    auto it = m_statements.find(engineSql);
     if (it == m_statements.end()) {
         if (m_statements.size() >= 256)
             m_statements.clear();
         QSqlDatabase db = database();
         auto q = std::make_unique<QSqlQuery>(db);
         q->setForwardOnly(true);
-        if (!q->prepare(tr->sql))
-            throw DbError::fromSql(q->lastError(), jetSql, db.isOpen());
-        it = m_statements.emplace(tr->sql, std::move(q)).first;
+        if (!q->prepare(engineSql))
+            throw DbError::fromSql(q->lastError(), shownSql, db.isOpen());
+        it = m_statements.emplace(engineSql, std::move(q)).first;
     }
     return *it->second;
+}
+
+QSqlQuery &TFdm::enginePrepared(const QString &engineSql)
+{
+    if (!Connected())
+        throw DbError(DbError::connectionLost(), engineSql, DbError::Kind::ConnectionLost);
+    return prepared(engineSql, engineSql);
 }
 
 int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,

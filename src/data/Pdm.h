@@ -112,6 +112,11 @@ public:
     void rollback();
     int transactionDepth() const { return m_txDepth; }
 
+    // An engine statement (already in the engine's own SQL, '?' placeholders), prepared once
+    // for the life of the connection like execute()'s; the caller binds, runs and finishes it.
+    // Throws DbError.
+    QSqlQuery &enginePrepared(const QString &engineSql);
+
     // Every shared query (for closing them all when the connection is lost).
     QList<Query *> sharedQueries() const;
 
@@ -119,6 +124,7 @@ private:
     Query *makeQuery(const char *name, QueryModel **source = nullptr);
     // execute() keeps each statement prepared for the life of the connection.
     QSqlQuery &preparedStatement(const QString &jetSql, const JetSql::Translation **translation);
+    QSqlQuery &prepared(const QString &engineSql, const QString &shownSql);
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     std::unique_ptr<QSqlQuery> runTranslated(const QString &jetSql, const QHash<QString, QVariant> &params,
                                              const std::function<QString(const QString &)> &wrap = {});

@@ -1,4 +1,5 @@
 #include "data/Query.h"
+#include <optional>
 #include "data/Pdm.h"
 
 #include <QRegularExpression>
@@ -7,11 +8,46 @@
 #include <QSqlRecord>
 
 namespace {
+// The stored forms 'yyyy-MM-dd' and 'yyyy-MM-dd HH:mm:ss' read digit by digit: the general
+// parser below is slow enough to show in a posting. Anything else (or an impossible date)
+// goes on to it.
+std::optional<QDateTime> parseStored(const QString &t)
+{
+    if (t.size() != 10 && t.size() != 19)
+        return std::nullopt;
+    const auto digits = [&t](int from, int count, int *value) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *value = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    if (!digits(0, 4, &y) || t.at(4) != QLatin1Char('-') || !digits(5, 2, &mo) || t.at(7) != QLatin1Char('-')
+        || !digits(8, 2, &d))
+        return std::nullopt;
+    if (t.size() == 19
+        && (t.at(10) != QLatin1Char(' ') || !digits(11, 2, &h) || t.at(13) != QLatin1Char(':') || !digits(14, 2, &mi)
+            || t.at(16) != QLatin1Char(':') || !digits(17, 2, &s)))
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
 QDateTime parseDateTime(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
+    if (const auto stored = parseStored(t))
+        return *stored;
     static const char *formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-M-d H:m:s",
                                     "yyyy-M-d", "yyyy/MM/dd HH:mm:ss", "yyyy/M/d", "yyyy-MM-ddTHH:mm:ss",
                                     "yyyy-MM-dd HH:mm:ss.zzz"};

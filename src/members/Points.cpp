@@ -57,6 +57,7 @@ void awardReferral(TFdm *dm, const QString &buyerId, const QString &billNo, doub
     double x = points;
     // A chain that returns to a member already passed would never end with a divisor of 1.
     QSet<QString> visited{buyer.trimmed().toLower()};
+    QString awardedAt;   // the server time, read once for the rows of one award
     while (!buyer.isEmpty() && x != 0 && rule.divisor > 0) {
         QStringList fields;
         QVector<QVector<QVariant>> rows;
@@ -84,7 +85,7 @@ void awardReferral(TFdm *dm, const QString &buyerId, const QString &billNo, doub
                      {QStringLiteral("jfjbbc"), QStringLiteral("*")},
                      {QStringLiteral("jfbm"), QStringLiteral("介绍")},
                      {QStringLiteral("jfsyd"), dm->Session.posCode},
-                     {QStringLiteral("jfsj"), serverTimeText(dm)},
+                     {QStringLiteral("jfsj"), awardedAt.isEmpty() ? (awardedAt = serverTimeText(dm)) : awardedAt},
                      {QStringLiteral("Users"), dm->Session.operatorCode},
                      {QStringLiteral("zdjf"), bonus},
                      {QStringLiteral("Hyid"), referrer},

@@ -6,7 +6,6 @@
 #include "members/Points.h"
 #include "sales/SaleScreenOps.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
 
@@ -15,26 +14,37 @@ namespace CheckoutOps {
 namespace {
 
 // Exact decimal text as an integer count of 10^-decimals units, rounded half away from zero.
+// [+-]digits[.digits], at least one digit, at most 15 before the point; decimal text read
+// exactly and rounded half away from zero on the first dropped digit.
 std::optional<qint64> parseScaled(const QString &text, int decimals)
 {
-    static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
     const QString t = text.trimmed();
-    const QRegularExpressionMatch m = re.match(t);
-    if (t.isEmpty() || !m.hasMatch())
-        return std::nullopt;
-    const QString whole = m.captured(2), frac = m.captured(3);
-    if (whole.isEmpty() && frac.isEmpty())
-        return std::nullopt;
-    if (whole.size() > 15)
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+        negative = t.at(i++) == QLatin1Char('-');
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const qsizetype wholeStart = i;
+    while (i < t.size() && isDigit(t.at(i)))
+        ++i;
+    const QStringView whole = QStringView(t).mid(wholeStart, i - wholeStart);
+    QStringView frac;
+    if (i < t.size() && t.at(i) == QLatin1Char('.')) {
+        const qsizetype fracStart = ++i;
+        while (i < t.size() && isDigit(t.at(i)))
+            ++i;
+        frac = QStringView(t).mid(fracStart, i - fracStart);
+    }
+    if (i != t.size() || (whole.isEmpty() && frac.isEmpty()) || whole.size() > 15)
         return std::nullopt;
     __int128 n = 0;
     for (QChar c : whole)
         n = n * 10 + (c.unicode() - '0');
     // Keep one more digit than needed to round on it.
-    for (int i = 0; i <= decimals; ++i)
-        n = n * 10 + (i < frac.size() ? frac.at(i).unicode() - '0' : 0);
+    for (int k = 0; k <= decimals; ++k)
+        n = n * 10 + (k < frac.size() ? frac.at(k).unicode() - '0' : 0);
     n = SalesRecords::DivideRounded(n, 1);
-    return qint64(m.captured(1) == QLatin1String("-") ? -n : n);
+    return qint64(negative ? -n : n);
 }
 
 QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }

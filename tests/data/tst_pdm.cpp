@@ -27,6 +27,8 @@ private slots:
     void nestedTransactionRollsBackInnerOnly();
     void connectionLostMessage();
     void quotedDoublesQuotes();
+    void fieldDateTimes_data();
+    void fieldDateTimes();
 };
 
 void TestPdm::nextCodePatterns_data()
@@ -256,6 +258,32 @@ void TestPdm::quotedDoublesQuotes()
     env.exec("insert into base(code,mc) values('001'," + TFdm::Quoted(nasty) + ")");
     QCOMPARE(env.scalar("select mc from base").toString(), nasty);
     QVERIFY(!env.dm->HasRows("select * from base where mc=" + TFdm::Quoted("x") + " or code=" + TFdm::Quoted("' or ''='")));
+}
+
+void TestPdm::fieldDateTimes_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime none;
+    QTest::newRow("date and time") << "2024-01-05 10:20:30" << QDateTime(QDate(2024, 1, 5), QTime(10, 20, 30));
+    QTest::newRow("date") << "2024-01-05" << QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+    QTest::newRow("blanks around") << " 2024-01-05 10:20:30 " << QDateTime(QDate(2024, 1, 5), QTime(10, 20, 30));
+    QTest::newRow("short fields") << "2024-1-5 9:3:7" << QDateTime(QDate(2024, 1, 5), QTime(9, 3, 7));
+    QTest::newRow("slashes") << "2024/01/05" << QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+    QTest::newRow("no such day") << "2024-02-30" << none;
+    QTest::newRow("no such hour") << "2024-01-05 24:00:00" << none;
+    QTest::newRow("letters") << "2024-0a-05" << none;
+    QTest::newRow("empty") << "" << none;
+}
+
+void TestPdm::fieldDateTimes()
+{
+    QFETCH(QString, stored);
+    QFETCH(QDateTime, expected);
+    const QDateTime got = Field(QStringLiteral("d"), stored).asDateTime();
+    QCOMPARE(got.isValid(), expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestPdm)
