@@ -4,6 +4,7 @@
 // bill (examination with binocular findings, lines with item attributes, payments) and the
 // pick-up list of one day. Each beside the same translated statements run through
 // QSqlQuery (prepared, every row read).
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "care/HistoryOps.h"
 #include "care/PYgjld.h"
@@ -63,7 +64,7 @@ TestEnv *historyDatabase()
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         TFdm *dm = e->dm.get();
         dm->Session.operatorCode = QStringLiteral("Admin");
         dm->Session.posCode = QStringLiteral("001");

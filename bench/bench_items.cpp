@@ -2,6 +2,7 @@
 // typed replay (code, mnemonic, Chinese name, rare one- and two-character terms, a miss)
 // through the item search service against the plain LIKE scans it replaces, each to its
 // first screen (40 rows); and the item list of one type opened to its first screen.
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "data/ItemSearch.h"
 #include "data/QueryModel.h"
@@ -36,7 +37,7 @@ TestEnv *itemDatabase()
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         e->dm->Session.itemType = QStringLiteral("镜片");
         QSqlQuery q(e->dm->database());
         e->dm->beginTransaction();

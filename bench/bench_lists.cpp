@@ -1,5 +1,6 @@
 // A list grid over 1,000,000 member-sized rows: fetch-as-you-scroll against fetching every
 // row, first screen and footers, scrolling to row 500,000, and peak memory.
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "data/QueryModel.h"
 #include "widgets/DBGrid.h"
@@ -29,7 +30,7 @@ TestEnv *listDatabase()
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         QSqlQuery q(e->dm->database());
         q.exec("CREATE TABLE biglist(Empid TEXT, Empname TEXT, EmpCard TEXT, Empsj TEXT, Empaddr TEXT, "
                "Empje REAL, Empjf REAL, Empcjsj TEXT)");

@@ -1,4 +1,5 @@
 // NextCode on a table of 1,000,000 codes: the largest code of a prefix is read along the index.
+#include "BenchEnv.h"
 #include "TestEnv.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@ TestEnv *bigDatabase()
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         // 1,000 days of 1,000 bills each: prefix "AB" + yymmdd + four digits.
         e->dm->beginTransaction();
         QDate day(2021, 1, 1);

@@ -2,6 +2,7 @@
 // ready HTML; the 58 mm ESC/POS raster; the ledger statistics of one month with a keyword
 // over 5,000,000 ledger rows and 1,000,000 members beside the same translated statement
 // through QSqlQuery.
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "data/JetSql.h"
 #include "members/Pjfmxtj.h"
@@ -47,7 +48,7 @@ TestEnv *receiptDatabase()
 {
     static TestEnv *env = [] {
         ensureApp();
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         QDir().mkpath(e->folder() + "Report");
         const QDir shipped(QCoreApplication::applicationDirPath() + "/Report");
         for (const QString &f : shipped.entryList({"收费单*.html"}, QDir::Files))
@@ -132,7 +133,7 @@ TestEnv *ledgerDatabase()
 {
     static TestEnv *env = [] {
         ensureApp();
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         QSqlDatabase db = e->dm->database();
         const int members = kLedger / 5;
         run(db, "BEGIN");

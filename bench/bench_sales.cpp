@@ -3,6 +3,7 @@
 // transaction, each bill committed (WAL, synchronous=FULL). The same rows under a number
 // given in advance run in the same loop, so the cost of numbering shows as the ratio.
 #include "BenchSales.h"
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "data/Numbering.h"
 #include "sales/SalesRecords.h"
@@ -60,7 +61,7 @@ TestEnv *salesDatabase()
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         TFdm *dm = e->dm.get();
         dm->Session.operatorCode = QStringLiteral("Admin");
         dm->Session.posCode = QStringLiteral("001");

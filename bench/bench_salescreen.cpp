@@ -2,6 +2,7 @@
 // barcode scanned into the item search (13 digits, Enter: the line added and the total
 // shown) against an indexed barcode lookup of that item with its stock lines, and "查找"
 // of a member by card code with its level.
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "sales/SaleScreen.h"
 #include "sales/SaleScreenOps.h"
@@ -41,7 +42,7 @@ TestEnv *shop()
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         QSqlQuery q(e->dm->database());
         e->dm->beginTransaction();
         q.prepare("insert into xfxm(Xmbm,xmmc,Xmdw,xmxsj,Xmjp,xmStop,xmzs,xmfl,xmBar) values(?,?,'副',?,?,0,1,?,?)");

@@ -2,6 +2,7 @@
 // existing stock lines) against the same rows written by prepared statements in one bare
 // SQLite transaction; a full 49 × 49 lens sheet into the entry grid and its 2,401 lines
 // posted against their direct inserts; a scanned barcode and Enter on the purchase form.
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "stock/Pjprkxx.h"
 #include "stock/Pkfjh.h"
@@ -29,7 +30,7 @@ TestEnv *stockDatabase()
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
-        auto *e = new TestEnv;
+        auto *e = newBenchEnv();
         const QString care = e->scalar("select kinid from xmlb where lbfl='护理'").toString();
         const QString lens = e->scalar("select kinid from xmlb where lbfl='镜片'").toString();
         e->dm->beginTransaction();
