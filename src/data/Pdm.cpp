@@ -32,17 +32,6 @@ QVariant toDb(const QVariant &v)
     }
 }
 
-// Savepoints (nested transactions, the numbering retry) keep the original of every page
-// they change in a sub-journal. SQLite writes it to a temporary file once it passes 64 KiB,
-// which costs a posting more than all its own statements; 16 MiB keeps a document's
-// savepoints in memory and still spills a huge batch to disk. This is a process-wide
-// setting that only takes effect before SQLite's first use, hence before the first open.
-void keepSubJournalsInMemory()
-{
-    static const int rc = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 16 << 20);
-    Q_UNUSED(rc);
-}
-
 // Which parts of a date-time a Delphi format shows: 0 date, 1 hours, 2 minutes, 3 seconds.
 int precisionOf(const QString &format)
 {
@@ -139,7 +128,6 @@ bool TFdm::OpenConnection()
     if (Connected())
         return true;
     m_statements.clear();
-    keepSubJournalsInMemory();
     const QString driver = Config->dbDriver().trimmed().toUpper();
     if (driver != QLatin1String("QSQLITE")) {
         m_openError = QStringLiteral("不支持的数据库驱动：%1").arg(driver);

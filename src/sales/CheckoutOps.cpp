@@ -1,7 +1,6 @@
 #include "sales/CheckoutOps.h"
 
 #include "core/Clock.h"
-#include "data/Numbering.h"
 #include "data/Pdm.h"
 #include "members/Points.h"
 #include "sales/SaleScreenOps.h"
@@ -198,7 +197,9 @@ PostedSale PostSale(TFdm *dm, const Sale &sale, const PostOptions &options)
         }
     }
 
-    const auto post = [&](const QString &billNo) {
+    // Header, payments, lines and both examination records; the bill writer draws the number.
+    const QString billNo = SalesRecords::PostBill(dm, toWrite).number;
+    {
         out.billNo = billNo;
         out.pointsBillNo.clear();
         // The points bill number comes before the bill's first ledger row.
@@ -238,8 +239,6 @@ PostedSale PostSale(TFdm *dm, const Sale &sale, const PostOptions &options)
                          {QStringLiteral("mark"), remark}, {QStringLiteral("statu"), QStringLiteral("待取")},
                          {QStringLiteral("dh"), billNo}, {QStringLiteral("syd"), pos}});
         }
-        // 4.–8. Header, payments, lines and both examination records.
-        SalesRecords::PostBillAs(dm, toWrite, billNo);
         // Stored value and points spent.
         if (card != 0)
             dm->execute(QStringLiteral("update Emp_jbzl set Empje=round(Empje - :x, 2) where Empid=:id"),
@@ -272,9 +271,7 @@ PostedSale PostSale(TFdm *dm, const Sale &sale, const PostOptions &options)
         if (options.lastVisit && !walkIn)
             dm->execute(QStringLiteral("update Emp_jbzl set Empxfsj=:d where Empid=:id"),
                         {{QStringLiteral("d"), day}, {QStringLiteral("id"), customerNo}});
-    };
-    InsertWithNextSerial(dm, QStringLiteral("Zdh"), QStringLiteral("Jzzd"), QStringLiteral("0000"),
-                         SalesRecords::BillNumberPrefix(dm), post);
+    }
     tx.commit();
 
     if (options.logDateChange) {

@@ -6,6 +6,7 @@
 #include "util/DisplayFormat.h"
 #include "util/Pinyin.h"
 
+#include <optional>
 #include <QStringList>
 #include <cmath>
 
@@ -283,7 +284,9 @@ PostedBill post(TFdm *dm, const Bill &bill, const QString &fixedNumber)
     if (Amount(bill.roundOff) != 0)
         pays.append({RoundOffMethod, Amount(bill.roundOff), QStringLiteral("*")});
 
-    const auto write = [&](const QString &no) {
+    // The header carries the unique number: it alone is written under the numbering's
+    // savepoint (a collision draws again), the rest once the number stands.
+    const auto writeHeader = [&](const QString &no) {
         dm->execute(kHeaderInsert, {{QStringLiteral("Zdh"), no},
                                     {QStringLiteral("zdkhbh"), customerNo},
                                     {QStringLiteral("zdkhxm"), name},
@@ -308,7 +311,8 @@ PostedBill post(TFdm *dm, const Bill &bill, const QString &fixedNumber)
                                     {QStringLiteral("zdsb"), text(bill.scanReference)},
                                     {QStringLiteral("zdtrade"), text(bill.scanTrade)},
                                     {QStringLiteral("jzbz"), remark}});
-
+    };
+    const auto writeRows = [&](const QString &no) {
         for (const Pay &p : pays)
             dm->execute(kPaymentInsert, {{QStringLiteral("fkZdh"), no},
                                          {QStringLiteral("fkcode"), QStringLiteral("")},
@@ -391,15 +395,22 @@ PostedBill post(TFdm *dm, const Bill &bill, const QString &fixedNumber)
     PostedBill out;
     out.time = t;
     out.remark = remark;
+    // Inside a caller's transaction the bill joins it: a failure propagates and the caller's
+    // transaction takes everything back, so a savepoint of its own (whose journal would copy
+    // every page the bill touches) buys nothing.
+    std::optional<DbTransaction> tx;
+    if (dm->transactionDepth() == 0)
+        tx.emplace(dm);
     if (!fixedNumber.isEmpty()) {
-        DbTransaction tx(dm);
-        write(fixedNumber);
-        tx.commit();
+        writeHeader(fixedNumber);
         out.number = fixedNumber;
     } else {
         out.number = InsertWithNextSerial(dm, QStringLiteral("Zdh"), QStringLiteral("Jzzd"), QStringLiteral("0000"),
-                                          BillNumberPrefix(dm), write);
+                                          BillNumberPrefix(dm), writeHeader);
     }
+    writeRows(out.number);
+    if (tx)
+        tx->commit();
     return out;
 }
 
