@@ -19,6 +19,8 @@ namespace JetSql {
 namespace detail {
 // The connection whose schema answers "which table owns this column" (set by registerFunctions).
 sqlite3 *schemaConnection = nullptr;
+// The same question on PostgreSQL (set by the connection).
+JetSql::CatalogLookup pgCatalog;
 }
 }
 
@@ -365,6 +367,8 @@ struct Expr {
 class Emitter {
 public:
     QStringList *sink = nullptr;
+    JetSql::Dialect dialect = JetSql::Dialect::SQLite;
+    bool pg() const { return dialect == JetSql::Dialect::PostgreSQL; }
 
     QString seq(const Items &items) { return seq(items, 0, items.size()); }
     QString seq(const Items &items, size_t from, size_t to);
@@ -900,7 +904,8 @@ public:
     JetSql::Translation result;
     Emitter em;
 
-    Translator() { em.sink = &result.params; }
+    explicit Translator(JetSql::Dialect d) { em.sink = &result.params; em.dialect = d; }
+    bool pg() const { return em.pg(); }
 
     void run(const QString &jet)
     {
@@ -1338,35 +1343,47 @@ public:
 struct QStringHash {
     size_t operator()(const QString &s) const noexcept { return qHash(s); }
 };
-std::unordered_map<QString, JetSql::Translation, QStringHash> g_cache;
+using Cache = std::unordered_map<QString, JetSql::Translation, QStringHash>;
+Cache g_cache[2]; // per dialect
 constexpr size_t kCacheLimit = 20000;
 
 } // namespace
 
 namespace JetSql {
 
-Translation translate(const QString &jet)
+Translation translate(const QString &jet, Dialect dialect)
 {
-    Translator t;
+    Translator t(dialect);
     t.run(jet);
     return std::move(t.result);
 }
 
-const Translation &translateCached(const QString &jet)
+Translation translate(const QString &jet) { return translate(jet, Dialect::SQLite); }
+
+const Translation &translateCached(const QString &jet, Dialect dialect)
 {
-    auto it = g_cache.find(jet);
-    if (it != g_cache.end())
+    Cache &cache = g_cache[dialect == Dialect::PostgreSQL ? 1 : 0];
+    auto it = cache.find(jet);
+    if (it != cache.end())
         return it->second;
-    Translation t = translate(jet);
+    Translation t = translate(jet, dialect);
     // Statement texts carry quoted values, so a long session makes many; start afresh at the limit.
-    if (g_cache.size() >= kCacheLimit)
-        g_cache.clear();
-    return g_cache.emplace(jet, std::move(t)).first->second;
+    if (cache.size() >= kCacheLimit)
+        cache.clear();
+    return cache.emplace(jet, std::move(t)).first->second;
 }
 
-void clearCache() { g_cache.clear(); }
+const Translation &translateCached(const QString &jet) { return translateCached(jet, Dialect::SQLite); }
 
-int cacheSize() { return int(g_cache.size()); }
+void clearCache()
+{
+    for (Cache &c : g_cache)
+        c.clear();
+}
+
+int cacheSize() { return int(g_cache[0].size() + g_cache[1].size()); }
+
+void setPostgresCatalog(CatalogLookup lookup) { detail::pgCatalog = std::move(lookup); }
 
 namespace {
 // Where the literal that opens at s[i] ends (the index after its closing mark); the end
