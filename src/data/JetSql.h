@@ -5,6 +5,7 @@
 // naming the construct, never silently wrong SQL.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <stdexcept>
 
@@ -48,6 +49,13 @@ int cacheSize(); // both dialects together
 // there is no such table or the query fails).
 using CatalogLookup = std::function<QStringList(const QString &query, const QString &table)>;
 void setPostgresCatalog(CatalogLookup lookup);
+
+// PostgreSQL prepares only queries and row changes (SELECT, INSERT, UPDATE, DELETE, VALUES);
+// a definition (CREATE TABLE … AS SELECT …, DROP …) runs as text. preparable() tells which
+// an engine text is; withValues() writes the values of its '?' into the text as literals
+// (Null, numbers, text quoted with '' doubled, dates as 'yyyy-MM-dd HH:mm:ss').
+bool preparable(const QString &engineSql);
+QString withValues(const QString &engineSql, const QList<QVariant> &values);
 
 // PostgreSQL: the Jet functions and the translator's helpers as CREATE OR REPLACE FUNCTION
 // statements (and the extensions they need), run in order on every open; now() and date()
