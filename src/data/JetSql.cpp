@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <memory>
@@ -758,7 +759,11 @@ Emitter::Out Emitter::expr(const Items &it, const Expr &x)
                     + QStringLiteral(" AS double precision), 0)"), true, true};
     if (x.op == QLatin1String("/")) // Jet divides in floating point
         return {QStringLiteral("1.0 * ") + wrap(a) + QStringLiteral(" / ") + wrap(b), true, true};
-    if (x.op == QLatin1String("mod") && pg() && !(a.numeric && b.numeric)) {
+    auto wholeLiteral = [](const Out &o) { // whole numbers written in the statement, e.g. 7 or 2 * 3
+        static const QRegularExpression whole(QStringLiteral("^[-+* 0-9]+$"));
+        return o.numeric && whole.match(o.text).hasMatch();
+    };
+    if (x.op == QLatin1String("mod") && pg() && !(wholeLiteral(a) && wholeLiteral(b))) {
         Out o = call("jetmod"); // whole numbers, as SQLite's %
         o.numeric = true;
         return o;

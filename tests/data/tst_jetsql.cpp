@@ -358,6 +358,16 @@ private slots:
         QTest::newRow("format, Jet pictures")
             << "select format(#2024-01-05 09:07:03#,'q w ww c \\y mmm'), format(0.125,'0.0%'), format(12,'#.##'), format(0,'0;-0;\"none\"') from ver"
             << "" << "" << "1 6 1 2024-01-05 09:07:03 y Jan|12.5%|12.|none" << "";
+        QTest::newRow("balance rounded in the statement")
+            << "update Emp_jbzl set Empje=round(Empje - :x, 2) where Empid=:id" << "x=0.1;id=1" << "select Empje from Emp_jbzl where Empid='1'"
+            << "99.9" << "x,id";
+        QTest::newRow("mod, division, text and date arithmetic")
+            << "select 7.5 mod 2, Empje mod 3, Empje / 0, Emp_Sun / 2, '5' + 3, #2024-01-03# - #2024-01-01#, Emp_Birth + 1, 7 mod 3 from Emp_jbzl where Empid='1'"
+            << "" << "" << "1.0|1.0|NULL|0.5|8|2|1990-05-07|1" << "";
+        QTest::newRow("weeks, half to even, case-blind text")
+            << "select DateDiff('ww','2024-01-06','2024-01-07'), DatePart('ww','2024-01-07'), round(0.125,2), round(-2.5), Empid from Emp_jbzl"
+               " where Empname='张三' and EmpCard='c001' and EmpCard like 'C%' order by EmpCard"
+            << "" << "" << "1|2|0.12|-2|1" << "";
         QTest::newRow("Null in, Null out") << "select year(null), left(null,1), DateAdd('d',1,null), format(null,'0'), null+1, nz(null) from ver"
                                            << "" << "" << "NULL|NULL|NULL|NULL|NULL|" << "";
     }
