@@ -20,6 +20,17 @@ public:
 
     QString folder() const { return dm->ProgramFolder; }
 
+    // The engine under test: PostgreSQL when LENSORA_TEST_ENGINE=QPSQL (a throwaway server
+    // named by LENSORA_TEST_PGHOST, LENSORA_TEST_PGPORT, LENSORA_TEST_PGUSER), else SQLite.
+    static bool onPostgres();
+    // Points the System.ini of a program folder at a fresh, empty database of the engine
+    // under test (PostgreSQL: a new database on the test server, dropped when the test
+    // program ends); nothing to do on SQLite, whose file lives in the folder. For tests
+    // that build their own TFdm on a folder. Returns the database name ("" on SQLite).
+    static QString prepareFolder(const QString &programFolder);
+    // Drops a database made by prepareFolder now (its connections must be closed).
+    static void dropDatabase(const QString &name);
+
     // Runs a Jet statement through the data module (throws DbError).
     int exec(const QString &jetSql, const QHash<QString, QVariant> &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
@@ -31,6 +42,9 @@ public:
     QTemporaryDir dir;
     TestUi ui;
     std::unique_ptr<TFdm> dm;
+
+private:
+    QString m_database;
 };
 
 // Finds a child by objectName and fails the current test when it is missing (the rest
