@@ -120,7 +120,7 @@ QSqlDatabase TFdm::database() const { return QSqlDatabase::database(m_connection
 bool TFdm::Connected() const
 {
     const QSqlDatabase db = database();
-    return db.isValid() && db.isOpen();
+    return db.isValid() && db.isOpen() && !m_lost;
 }
 
 bool TFdm::OpenConnection()
@@ -129,6 +129,11 @@ bool TFdm::OpenConnection()
     m_openErrorDetail.clear();
     if (Connected())
         return true;
+    if (m_lost) {
+        // The server went away under an open connection: start afresh.
+        CloseConnection();
+        m_lost = false;
+    }
     m_statements.clear();
     m_clockKnown = false;
     const QString driver = Config->dbDriver().trimmed().toUpper();
@@ -309,15 +314,18 @@ DbError TFdm::errorOf(const QSqlError &error, const QString &sql)
     if (!db.isOpen())
         return DbError(DbError::connectionLost(), sql, DbError::Kind::ConnectionLost);
     DbError e = DbError::fromSql(error, sql, true);
+    if (m_engine == Engine::PostgreSQL && e.isConnectionLost())
+        m_lost = true;
     if (m_engine == Engine::PostgreSQL && m_txDepth > 0)
         m_failedDepth = m_failedDepth == 0 ? m_txDepth : std::min(m_failedDepth, m_txDepth);
     if (m_engine == Engine::PostgreSQL && !e.isConnectionLost() && error.nativeErrorCode().isEmpty()) {
         // No SQLSTATE: the failure came from libpq, not from the server. A server that
         // does not answer a trivial statement is gone.
         QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT 1")) && probe.lastError().nativeErrorCode().isEmpty())
-            return DbError(DbError::connectionLost() + QStringLiteral(": ") + error.text(), sql,
-                           DbError::Kind::ConnectionLost);
+        if (!probe.exec(QStringLiteral("SELECT 1")) && probe.lastError().nativeErrorCode().isEmpty()) {
+            m_lost = true;
+            return DbError(DbError::connectionLost(), sql, DbError::Kind::ConnectionLost);
+        }
     }
     return e;
 }
@@ -476,7 +484,10 @@ std::unique_ptr<QSqlQuery> TFdm::runTranslated(const QString &jetSql, const QHas
     syncClock();
     QSqlDatabase db = database();
     auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
+    // A forward-only PostgreSQL query streams its rows one by one, and the next statement
+    // on the connection cuts that stream off: a cursor that stays open while other
+    // statements run (a list fetched as it scrolls) receives its rows whole instead.
+    q->setForwardOnly(m_engine == Engine::SQLite);
     if (m_engine == Engine::PostgreSQL && !JetSql::preparable(tr->sql)) {
         QSqlQuery bound(db);
         bindParams(bound, *tr, params, jetSql);

@@ -145,6 +145,8 @@ private:
     // statement spoils the transaction up to the savepoint below it; a COMMIT then would
     // quietly roll everything back, so commit() refuses it instead.
     int m_failedDepth = 0;
+    // A statement found the server gone: the connection counts as closed until reopened.
+    bool m_lost = false;
     bool confirmForeignDatabase(QSqlDatabase &db, const QString &path);
     static QString openErrorText(const DbError &e, const QString &path);
 

@@ -112,14 +112,16 @@ QString templateDatabase()
 
 } // namespace
 
-QString TestEnv::prepareFolder(const QString &programFolder)
+QString TestEnv::prepareFolder(const QString &programFolder, bool empty)
 {
     if (!onPostgres())
         return QString();
     static int counter = 0;
-    const QString tpl = templateDatabase();
+    const QString tpl = empty ? QStringLiteral("template1") : templateDatabase();
     const QString name = QStringLiteral("lensora_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    if (createdDatabases().isEmpty())
+        qAddPostRoutine(dropLeftovers);
     adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, tpl));
     createdDatabases() << name;
     pointAt(programFolder, name);

@@ -27,7 +27,8 @@ public:
     // under test (PostgreSQL: a new database on the test server, dropped when the test
     // program ends); nothing to do on SQLite, whose file lives in the folder. For tests
     // that build their own TFdm on a folder. Returns the database name ("" on SQLite).
-    static QString prepareFolder(const QString &programFolder);
+    // empty: a database without any table (else it holds a new shop's schema and rows).
+    static QString prepareFolder(const QString &programFolder, bool empty = false);
     // Drops a database made by prepareFolder now (its connections must be closed).
     static void dropDatabase(const QString &name);
 
