@@ -4,6 +4,8 @@
 // 1899-12-30); Null in gives Null out (Nz and '&' excepted); Round, CInt and CLng round half
 // to even, as Jet does. The translator calls them as jet_<name>, with every text argument
 // passed through jet_t() and every number through jet_n(), so one signature each suffices.
+// jet_t() writes a number as Jet does ("2"), jet_sqlt() as SQLite's own functions do ("2.0"
+// for a whole REAL), for length(), substr(), group_concat() ….
 // now(), date() and time() read the session setting lensora.clock when it is set (a fixed
 // clock), the server's clock otherwise.
 #include "data/JetSql.h"
@@ -28,6 +30,17 @@ CREATE OR REPLACE FUNCTION jet_t(double precision) RETURNS text LANGUAGE sql IMM
   SELECT CASE WHEN $1 = trunc($1) AND abs($1) < 1e15 THEN trunc($1)::bigint::text ELSE trim_scale($1::numeric)::text END $$
 --;;
 CREATE OR REPLACE FUNCTION jet_t(boolean) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1::integer::text $$
+--;;
+CREATE OR REPLACE FUNCTION jet_sqlt(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 $$
+--;;
+CREATE OR REPLACE FUNCTION jet_sqlt(bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1::text $$
+--;;
+CREATE OR REPLACE FUNCTION jet_sqlt(integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1::text $$
+--;;
+CREATE OR REPLACE FUNCTION jet_sqlt(double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN $1 = trunc($1) AND abs($1) < 1e15 THEN trunc($1)::bigint::text || '.0' ELSE trim_scale($1::numeric)::text END $$
+--;;
+CREATE OR REPLACE FUNCTION jet_sqlt(numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT jet_sqlt($1::double precision) $$
 --;;
 CREATE OR REPLACE FUNCTION jet_s(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce($1, '') $$
 --;;

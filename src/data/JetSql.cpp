@@ -395,9 +395,16 @@ struct Expr {
     std::unique_ptr<Expr> l, r;
 };
 
+QString pgKey(const QString &table);
+
 class Emitter {
 public:
     QStringList *sink = nullptr;
+    // PostgreSQL has no rowid: the tables of the statement (by alias and by name, lower
+    // case) name the column that stands for it.
+    QHash<QString, QString> tablesByName;
+    QString soleTable;
+    QString rowidOf(const QString &table) const;
     JetSql::Dialect dialect = JetSql::Dialect::SQLite;
     bool pg() const { return dialect == JetSql::Dialect::PostgreSQL; }
 
@@ -655,6 +662,11 @@ QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower
     }
     if (lower == QLatin1String("nz") && args.size() == 2)
         return QStringLiteral("coalesce(") + seq(args[0]) + QStringLiteral(", ") + seq(args[1]) + QLatin1Char(')');
+    if (lower == QLatin1String("group_concat")) { // SQLite's aggregate
+        arity(1, 2);
+        return QStringLiteral("string_agg(jet_sqlt(") + seq(args[0]) + QStringLiteral("), ")
+            + (args.size() == 2 ? QStringLiteral("jet_sqlt(") + seq(args[1]) + QLatin1Char(')') : QStringLiteral("','")) + QLatin1Char(')');
+    }
     if (lower == QLatin1String("ifnull")) {
         arity(2, 2);
         return QStringLiteral("coalesce(") + seq(args[0]) + QStringLiteral(", ") + seq(args[1]) + QLatin1Char(')');
@@ -672,11 +684,11 @@ QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower
     }
     if (lower == QLatin1String("length") || lower == QLatin1String("upper") || lower == QLatin1String("lower")) {
         arity(1, 1);
-        return lower + QStringLiteral("(jet_t(") + seq(args[0]) + QStringLiteral("))");
+        return lower + QStringLiteral("(jet_sqlt(") + seq(args[0]) + QStringLiteral("))");
     }
     if (lower == QLatin1String("substr")) {
         arity(2, 3);
-        QString s = QStringLiteral("substr(jet_t(") + seq(args[0]) + QStringLiteral("), CAST(") + seq(args[1]) + QStringLiteral(" AS integer)");
+        QString s = QStringLiteral("substr(jet_sqlt(") + seq(args[0]) + QStringLiteral("), CAST(") + seq(args[1]) + QStringLiteral(" AS integer)");
         if (args.size() == 3)
             s += QStringLiteral(", CAST(") + seq(args[2]) + QStringLiteral(" AS integer)");
         return s + QLatin1Char(')');
@@ -697,10 +709,22 @@ QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower
     return QStringLiteral("jet_") + lower + QLatin1Char('(') + out.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// A table's one-column primary key, else its ctid (a row's place; it orders rows as they
+// were written as long as they are not changed).
+QString Emitter::rowidOf(const QString &table) const
+{
+    const QString key = table.isEmpty() ? QString() : pgKey(table);
+    return key.isEmpty() ? QStringLiteral("ctid") : quoteIdent(key);
+}
+
 QString Emitter::leaf(const Items &it, size_t b, size_t e)
 {
     if (e == b + 1 && isKw(it[b], "now"))
         return pg() ? QStringLiteral("jet_now()") : QStringLiteral("now()");
+    if (pg() && e == b + 1 && isKw(it[b], "rowid"))
+        return rowidOf(soleTable);
+    if (pg() && e == b + 3 && isKw(it[b + 2], "rowid") && it[b].kind == Node::Leaf)
+        return node(it[b]) + QLatin1Char('.') + rowidOf(tablesByName.value(it[b].tok.text.toLower()));
     QString s;
     for (size_t i = b; i < e; ++i)
         s += isOp(it[i], ".") ? QStringLiteral(".") : node(it[i]);
@@ -961,7 +985,8 @@ void collectTables(const Items &items, std::vector<TableRef> &out)
     for (size_t i = 0; i < items.size(); ++i) {
         const Node &n = items[i];
         if (n.kind == Node::Group) {
-            collectTables(n.kids, out);
+            if (n.kids.empty() || !isKw(n.kids[0], "select")) // (a join b), not a subquery
+                collectTables(n.kids, out);
             expect = false;
             continue;
         }
@@ -1097,6 +1122,17 @@ public:
         Items items = buildTree(toks, i, false);
         if (items.empty())
             fail(QStringLiteral("empty statement"));
+        if (pg()) {
+            std::vector<TableRef> tables;
+            gatherTables(items, tables);
+            for (const TableRef &t : tables) {
+                em.tablesByName.insert(t.plain.toLower(), t.plain);
+                if (!t.alias.isEmpty())
+                    em.tablesByName.insert(t.alias.toLower(), t.plain);
+            }
+            if (tables.size() == 1)
+                em.soleTable = tables[0].plain;
+        }
         const Node &first = items[0];
         if (first.kind != Node::Leaf || first.tok.type != T::Ident) {
             if (first.kind == Node::Group) { // (select ...) union (select ...)
@@ -1122,6 +1158,24 @@ public:
             alter(items);
         else
             fail(QStringLiteral("statement %1").arg(first.tok.text));
+    }
+
+    // The tables named anywhere in the statement (FROM lists, UPDATE's tables, subqueries).
+    static void gatherTables(const Items &items, std::vector<TableRef> &out)
+    {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind != Node::Leaf) {
+                gatherTables(items[i].kids, out);
+                continue;
+            }
+            if (!isKw(items[i], "from") && !(i == 0 && isKw(items[i], "update")))
+                continue;
+            size_t j = i + 1;
+            while (j < items.size() && !isKw(items[j], "where") && !isKw(items[j], "group") && !isKw(items[j], "order")
+                   && !isKw(items[j], "having") && !isKw(items[j], "union") && !isKw(items[j], "set"))
+                ++j;
+            collectTables(Items(items.begin() + long(i) + 1, items.begin() + long(j)), out);
+        }
     }
 
     // What names one row of the target: SQLite's rowid; on PostgreSQL the primary key, which
