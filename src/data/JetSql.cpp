@@ -744,6 +744,8 @@ Emitter::Out Emitter::expr(const Items &it, const Expr &x)
         Out a = expr(it, *x.l);
         if (x.op == QLatin1String("+"))
             return a;
+        if (pg() && x.l->kind == Expr::Leaf && x.l->e == x.l->b + 1 && it[x.l->b].kind == Node::Leaf && it[x.l->b].tok.type == T::Param)
+            a.text = QStringLiteral("CAST(") + a.text + QStringLiteral(" AS double precision)"); // PostgreSQL cannot type -?
         QString t = a.nativeBinary ? QLatin1Char('(') + a.text + QLatin1Char(')') : a.text;
         return {QLatin1Char('-') + (t.startsWith(u'-') ? QStringLiteral(" ") : QString()) + t, true, false};
     }
@@ -845,7 +847,10 @@ QString Emitter::seq(const Items &items, size_t from, size_t to)
             size_t j = i;
             while (j < to && !isBoundary(items[j]))
                 ++j;
-            put(segment(items, i, j));
+            if (g_pg && j == i + 1 && j < to && isKw(items[j], "is") && n.kind == Node::Leaf && n.tok.type == T::Param)
+                put(QStringLiteral("CAST(") + segment(items, i, j) + QStringLiteral(" AS text)")); // :x Is Null: any value
+            else
+                put(segment(items, i, j));
             i = j;
             continue;
         }

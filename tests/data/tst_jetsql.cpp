@@ -81,8 +81,10 @@ class TstJetSql : public QObject {
 
     static QVariant boundValue(const QString &v)
     {
-        // numbers as numbers, codes such as "01" as text
+        // numbers as numbers, codes such as "01" as text, NULL as Null
         static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+        if (v == QLatin1String("NULL"))
+            return QVariant(QMetaType::fromType<QString>());
         if (!number.match(v).hasMatch())
             return v;
         return v.contains(u'.') ? QVariant(v.toDouble()) : QVariant(v.toLongLong());
@@ -173,7 +175,9 @@ class TstJetSql : public QObject {
             const bool isReal = number.match(v).hasMatch(), isInt = isReal && !v.contains(u'.');
             const qint64 n = v.toLongLong();
             const double d = v.toDouble();
-            if (isInt)
+            if (v == QLatin1String("NULL"))
+                sqlite3_bind_null(st, i + 1);
+            else if (isInt)
                 sqlite3_bind_int64(st, i + 1, n);
             else if (isReal)
                 sqlite3_bind_double(st, i + 1, d);
@@ -371,6 +375,9 @@ private slots:
         QTest::newRow("rowid, group_concat")
             << "select top 1 bh from kcmx order by rowid desc~select group_concat(xmbm), group_concat(xssl, '/') from lbxf where JZdh='B1'"
             << "" << "" << "X1,X1,X2|2.0/3.0/1.0" << "";
+        QTest::newRow("parameter negated, parameter Is Null")
+            << "select Empid from Emp_jbzl where Empje > -:a and (:b is null or Empid = :b) and (:c is not null) order by Empid"
+            << "a=60;b=NULL;c=x" << "" << "1;2" << "a,b,b,c";
         QTest::newRow("Null in, Null out") << "select year(null), left(null,1), DateAdd('d',1,null), format(null,'0'), null+1, nz(null) from ver"
                                            << "" << "" << "NULL|NULL|NULL|NULL|NULL|" << "";
     }
