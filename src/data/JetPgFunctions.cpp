@@ -398,6 +398,19 @@ BEGIN
   RETURN m::double precision;
 END $$
 --;;
+CREATE OR REPLACE FUNCTION jet_sqldate(v text, modifier text DEFAULT '+0 days') RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE m text[]; k text[];
+BEGIN
+  -- SQLite's date(text [, '±N days']): a day past the month's end runs into the next month
+  m := regexp_match(v, '^\s*([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\.[0-9]+)?)?)?\s*$');
+  k := regexp_match(modifier, '^\s*([-+]?[0-9]+(?:\.[0-9]*)?)\s+days?\s*$', 'i');
+  IF m IS NULL OR k IS NULL OR m[2]::int NOT BETWEEN 1 AND 12 OR m[3]::int NOT BETWEEN 1 AND 31
+     OR coalesce(m[4]::int, 0) > 24 OR coalesce(m[5]::int, 0) > 59 OR coalesce(m[6]::int, 0) > 59 THEN
+    RETURN NULL;
+  END IF;
+  RETURN to_char(make_date(m[1]::int, m[2]::int, 1) + (m[3]::int - 1) + floor(k[1]::numeric)::int, 'YYYY-MM-DD');
+END $$
+--;;
 CREATE OR REPLACE FUNCTION jet_nz(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce($1, '') $$
 --;;
 CREATE OR REPLACE FUNCTION jet_isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$

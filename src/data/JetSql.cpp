@@ -654,8 +654,10 @@ QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower
     };
     if (lower == QLatin1String("cast"))
         return QStringLiteral("CAST(") + seq(n.kids) + QLatin1Char(')');
-    if (lower == QLatin1String("date") && args.size() == 1) // SQLite's date(x): the day of a date and time
-        return QStringLiteral("jet_datevalue(jet_t(") + seq(args[0]) + QStringLiteral("))");
+    if (lower == QLatin1String("date") && args.size() == 1) // SQLite's date(x): the day of a date and time, or Null
+        return QStringLiteral("jet_sqldate(jet_t(") + seq(args[0]) + QStringLiteral("))");
+    if (lower == QLatin1String("date") && args.size() == 2) // SQLite's date(x, '±N days')
+        return QStringLiteral("jet_sqldate(jet_t(") + seq(args[0]) + QStringLiteral("), jet_t(") + seq(args[1]) + QStringLiteral("))");
     if (lower == QLatin1String("isnull")) {
         arity(1, 1);
         return QStringLiteral("CASE WHEN (") + seq(args[0]) + QStringLiteral(") IS NULL THEN 1 ELSE 0 END");

@@ -378,6 +378,11 @@ private slots:
         QTest::newRow("parameter negated, parameter Is Null")
             << "select Empid from Emp_jbzl where Empje > -:a and (:b is null or Empid = :b) and (:c is not null) order by Empid"
             << "a=60;b=NULL;c=x" << "" << "1;2" << "a,b,b,c";
+        QTest::newRow("SQLite's date(x, modifier)")
+            << "select date('2023-02-29','+0 days'), date('2024-02-29 10:00:00','+1 days'), date('*','+0 days'), date('2024-1-5'),"
+               " date('2024-13-01'), iif(date(:y & mid(EmpYXQ,5,6),'+0 days')=:y & mid(EmpYXQ,5,6), :y & mid(EmpYXQ,5,6), Null)"
+               " from Emp_jbzl order by Empid"
+            << "y=2024" << "" << "2023-03-01|2024-03-01|NULL|NULL|NULL|2024-05-06;2023-03-01|2024-03-01|NULL|NULL|NULL|2024-04-01" << "";
         QTest::newRow("Null in, Null out") << "select year(null), left(null,1), DateAdd('d',1,null), format(null,'0'), null+1, nz(null) from ver"
                                            << "" << "" << "NULL|NULL|NULL|NULL|NULL|" << "";
     }
