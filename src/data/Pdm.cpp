@@ -18,6 +18,8 @@
 
 namespace {
 TFdm *g_instance = nullptr;
+// The advisory lock every writing transaction holds on PostgreSQL ("LNSW").
+constexpr qint64 kWriterLock = 0x4c4e5357;
 int g_connectionCounter = 0;
 
 QVariant toDb(const QVariant &v)
@@ -612,6 +614,17 @@ void TFdm::beginTransaction()
         throw DbError(DbError::connectionLost(), QString(), DbError::Kind::ConnectionLost);
     if (!q.exec(sql))
         throw errorOf(q.lastError(), sql);
+    if (m_txDepth == 0 && m_engine == Engine::PostgreSQL) {
+        // One writing transaction at a time, as SQLite's BEGIN IMMEDIATE: postings that
+        // touch the same stock lines and members in different orders then wait for each
+        // other instead of deadlocking. Waits up to lock_timeout like SQLite's busy timeout.
+        const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock);
+        if (!q.exec(lock)) {
+            const DbError error = errorOf(q.lastError(), lock);
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+            throw error;
+        }
+    }
     if (m_txDepth == 0)
         m_failedDepth = 0;
     ++m_txDepth;

@@ -24,7 +24,7 @@ void refuseAsTaken(TFdm *dm, const QString &when)
         sql(dm, QStringLiteral("CREATE FUNCTION taken() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                                "IF %1 THEN RAISE unique_violation USING MESSAGE = 'duplicate key value'; END IF; "
                                "RETURN NEW; END $f$")
-                    .arg(when.isEmpty() ? QStringLiteral("true") : when.toLower()));
+                    .arg(when.isEmpty() ? QStringLiteral("true") : when));
         sql(dm, "CREATE TRIGGER taken BEFORE INSERT ON jzzd FOR EACH ROW EXECUTE FUNCTION taken()");
         return;
     }

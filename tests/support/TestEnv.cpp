@@ -137,6 +137,33 @@ void TestEnv::dropDatabase(const QString &name)
     createdDatabases().removeAll(name);
 }
 
+bool TestEnv::failChanges(TFdm *dm, const QString &name, const QString &event, const QString &table,
+                          const QString &when, bool unique)
+{
+    QSqlQuery q(dm->database());
+    if (onPostgres()) {
+        const QString raise = unique ? QStringLiteral("RAISE unique_violation USING MESSAGE = 'duplicate key value'")
+                                     : QStringLiteral("RAISE EXCEPTION '%1'").arg(name);
+        if (!q.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1_fn() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                   "IF %2 THEN %3; END IF; RETURN NEW; END $f$")
+                        .arg(name, when.isEmpty() ? QStringLiteral("true") : when, raise)))
+            return false;
+        return q.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_fn()")
+                          .arg(name, event, table));
+    }
+    const QString message = unique ? QStringLiteral("UNIQUE constraint failed: %1").arg(table) : name;
+    return q.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4BEGIN SELECT RAISE(ABORT, '%5'); END")
+                      .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when + QLatin1Char(' '),
+                           message));
+}
+
+bool TestEnv::dropFailure(TFdm *dm, const QString &name, const QString &table)
+{
+    QSqlQuery q(dm->database());
+    return q.exec(onPostgres() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table)
+                               : QStringLiteral("DROP TRIGGER %1").arg(name));
+}
+
 TestEnv::TestEnv(const QDateTime &now)
 {
     Clock::setFixed(now);
