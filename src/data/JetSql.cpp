@@ -664,6 +664,10 @@ QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower
     }
     if (lower == QLatin1String("nz") && args.size() == 2)
         return QStringLiteral("coalesce(") + seq(args[0]) + QStringLiteral(", ") + seq(args[1]) + QLatin1Char(')');
+    if (lower == QLatin1String("typeof")) { // SQLite's storage class: text, integer, real, blob or null
+        arity(1, 1);
+        return QStringLiteral("jet_typeof(") + seq(args[0]) + QLatin1Char(')');
+    }
     if (lower == QLatin1String("group_concat")) { // SQLite's aggregate
         arity(1, 2);
         return QStringLiteral("string_agg(jet_sqlt(") + seq(args[0]) + QStringLiteral("), ")

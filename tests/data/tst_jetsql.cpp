@@ -383,6 +383,8 @@ private slots:
                " date('2024-13-01'), iif(date(:y & mid(EmpYXQ,5,6),'+0 days')=:y & mid(EmpYXQ,5,6), :y & mid(EmpYXQ,5,6), Null)"
                " from Emp_jbzl order by Empid"
             << "y=2024" << "" << "2023-03-01|2024-03-01|NULL|NULL|NULL|2024-05-06;2023-03-01|2024-03-01|NULL|NULL|NULL|2024-04-01" << "";
+        QTest::newRow("typeof") << "select typeof(Empname), typeof(Emp_Sun), typeof(Empje), typeof(Null), typeof(Empxfsj) from Emp_jbzl where Empid='1'"
+                                << "" << "" << "text|integer|real|null|text" << "";
         QTest::newRow("Null in, Null out") << "select year(null), left(null,1), DateAdd('d',1,null), format(null,'0'), null+1, nz(null) from ver"
                                            << "" << "" << "NULL|NULL|NULL|NULL|NULL|" << "";
     }
