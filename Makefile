@@ -29,9 +29,10 @@ bench: setup
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bin/lensora_bench
 
 # Long reliability runs: 200 kill -9 trials of the checkout posting, two processes
-# settling 2,000 bills each on one database.
+# settling 2,000 bills each on one database, four on one PostgreSQL database.
 soak: build
 	soak/checkout_soak.sh $(BUILD)/bin/checkout_driver 200 2000
+	soak/checkout_race_pg.sh $(BUILD)/bin/checkout_driver 4 2000
 
 fuzz: setup
 	@dpkg-query -W -f='$${Status}' clang 2>/dev/null | grep -q 'ok installed' && dpkg-query -W -f='$${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'ok installed' || (apt-get update && apt-get install -y clang libclang-rt-14-dev)

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <cstdio>
@@ -94,10 +95,16 @@ int post(TFdm &dm, int count, quint32 seed)
     return 0;
 }
 
+// A statement that fails counts as a problem (a check must not pass by not running).
+QStringList g_queryErrors;
+
 QVariant one(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
-    q.exec(sql);
+    if (!q.exec(sql)) {
+        g_queryErrors << sql + QStringLiteral(": ") + q.lastError().text();
+        return QVariant();
+    }
     return q.next() ? q.value(0) : QVariant();
 }
 
@@ -155,15 +162,22 @@ int verify(TFdm &dm, const QStringList &logs, int maxUnreported)
         check(bad == 0, QStringLiteral("%1: %2").arg(QString::fromLatin1(sql)).arg(bad));
     }
     // Stock, balances and points changed by exactly the committed bills (to the fen).
-    check(one(db, QStringLiteral("select count(*) from kcmx k where abs(%1 - k.kc - ifnull((select sum(xssl) from lbxf "
-                                 "where Kcid=cast(k.Kcmxid as text)), 0)) > 1e-9").arg(kStock)).toInt() == 0,
+    check(one(db, QStringLiteral("select count(*) from kcmx k where abs(%1 - k.kc - coalesce((select sum(xssl) from lbxf "
+                                 "where Kcid=k.Kcmxid), 0)) > 1e-9").arg(kStock)).toInt() == 0,
           QStringLiteral("stock differs from the committed lines"));
-    check(one(db, QStringLiteral("select count(*) from Emp_jbzl m where round(%1 - m.Empje, 2) <> round(ifnull((select "
-                                 "sum(fkje) from Fkmx where fkmc='储值卡' and Fkkhbh=m.Empid), 0), 2)").arg(kBalance)).toInt() == 0,
+    check(one(db, QStringLiteral("select count(*) from Emp_jbzl m where round(cast(%1 - m.Empje as numeric), 2) <> "
+                                 "round(cast(coalesce((select sum(fkje) from Fkmx where fkmc='储值卡' and Fkkhbh=m.Empid), 0) "
+                                 "as numeric), 2)").arg(kBalance)).toInt() == 0,
           QStringLiteral("balances differ from the committed card payments"));
-    check(one(db, QStringLiteral("select count(*) from Emp_jbzl m where m.Empjf <> ifnull((select sum(zdjf) from jfmx "
+    check(one(db, QStringLiteral("select count(*) from Emp_jbzl m where m.Empjf <> coalesce((select sum(zdjf) from jfmx "
                                  "where Hyid=m.Empid), 0)")).toInt() == 0,
           QStringLiteral("points differ from the ledger"));
+    // Points numbers: one earned row per member bill, never two bills under one number.
+    check(one(db, QStringLiteral("select count(*) from (select jfzdh from jfmx group by jfzdh, Hyid, jfbm "
+                                 "having count(*) > 1) d")).toInt() == 0,
+          QStringLiteral("duplicate points numbers"));
+    for (const QString &e : g_queryErrors)
+        problems << QStringLiteral("check did not run: ") + e;
     QTextStream err(stderr);
     err << "bills " << present.size() << ", reported " << reported.size() << ", unreported " << unreported << Qt::endl;
     for (const QString &p : problems)

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 #include "app/ErrorHandler.h"
 #include "core/Ui.h"
+#include "data/DatabaseCopy.h"
 #include "data/Pdm.h"
 
 #include <QCommandLineParser>
@@ -104,11 +105,33 @@ int runSqlCommand(const QString &programFolder, const QString &statement, QStrin
     }
 }
 
+int runCopyDatabase(const QString &programFolder, const QString &targetIni, QString &out, QString &err)
+{
+    TFdm dm(programFolder);
+    if (!dm.Connected()) {
+        err = QStringLiteral("无法打开数据库 %1：%2\n").arg(dm.databasePath(), dm.openError());
+        return 2;
+    }
+    const DatabaseCopy::Result r = DatabaseCopy::copyTo(&dm, targetIni);
+    if (!r.ok) {
+        err = r.error + (r.detail.isEmpty() ? QString() : QStringLiteral(" [") + r.detail + QLatin1Char(']')) + QLatin1Char('\n');
+        return 1;
+    }
+    qint64 total = 0;
+    for (const DatabaseCopy::TableResult &t : r.tables) {
+        out += QStringLiteral("%1\t%2\t%3\n").arg(t.table).arg(t.rows).arg(t.checksum);
+        total += t.rows;
+    }
+    out += QStringLiteral("复制完成：%1 个表，%2 行，行数和校验和都已核对。\n").arg(r.tables.size()).arg(total);
+    return 0;
+}
+
 int lensoraMain(int argc, char **argv)
 {
     // The support command needs no display and no single-instance check.
     QString folderArg;
     QString sqlArg;
+    QString copyArg;
     bool sqlMode = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -122,7 +145,21 @@ int lensoraMain(int argc, char **argv)
         } else if (a.startsWith(QLatin1String("--sql="))) {
             sqlArg = a.mid(6);
             sqlMode = true;
+        } else if (a == QLatin1String("--copy-database-to") && i + 1 < argc) {
+            copyArg = QString::fromLocal8Bit(argv[++i]);
+        } else if (a.startsWith(QLatin1String("--copy-database-to="))) {
+            copyArg = a.mid(19);
         }
+    }
+
+    if (!copyArg.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        QString out, err;
+        const int rc = runCopyDatabase(resolveProgramFolder(folderArg, QCoreApplication::applicationDirPath()),
+                                       copyArg, out, err);
+        std::fputs(out.toUtf8().constData(), stdout);
+        std::fputs(err.toUtf8().constData(), stderr);
+        return rc;
     }
 
     if (sqlMode) {

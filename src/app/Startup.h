@@ -24,6 +24,9 @@ QString resolveProgramFolder(const QString &folderArgument, const QString &execu
 // The support command: runs one Jet statement and writes tab-separated rows with a
 // header line (or the number of rows changed) to out, errors to err. Returns the exit code.
 int runSqlCommand(const QString &programFolder, const QString &statement, QString &out, QString &err);
+// "--copy-database-to INI": copies the program folder's SQLite database into the empty
+// PostgreSQL database named by the INI file's [Database] section, verified table by table.
+int runCopyDatabase(const QString &programFolder, const QString &targetIni, QString &out, QString &err);
 
 // The single-instance check "Optiq": takes the lock, or shows "程序已经运行,请稍后！"
 // and returns false when another copy holds it. lockPath empty: the user's runtime folder.

@@ -65,6 +65,9 @@ public:
     QString dbUser() const { return readString("Database", "User", "lensora"); }
     // The fixed database password of the original program, kept as a setting.
     QString dbPassword() const { return readString("Database", "Password", "plumtreewalks"); }
+    // The password of the PostgreSQL user: no built-in default. Empty lets libpq use its
+    // usual sources (PGPASSWORD, ~/.pgpass, peer authentication on the local socket).
+    QString dbServerPassword() const { return readString("Database", "Password"); }
     // How long a statement waits for another workstation's lock, in milliseconds.
     int dbBusyTimeout() const { return readInteger("Database", "BusyTimeout", 15000); }
 

@@ -24,7 +24,8 @@ public:
     }
     // The error of a statement, its kind read from the engine's error code.
     static DbError fromSql(const QSqlError &error, const QString &sql, bool connectionOpen = true);
-    // The kind of an engine error (SQLite result codes, primary or extended).
+    // The kind of an engine error (SQLite result codes, primary or extended; PostgreSQL
+    // SQLSTATEs: 23505 unique, 08xxx/57P01-03 connection lost, 40001/40P01/55P03 locked).
     static Kind kindOf(const QSqlError &error);
 
     QString message() const { return m_message; }

@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <memory>
@@ -19,6 +21,8 @@ namespace JetSql {
 namespace detail {
 // The connection whose schema answers "which table owns this column" (set by registerFunctions).
 sqlite3 *schemaConnection = nullptr;
+// The same question on PostgreSQL (set by the connection).
+JetSql::CatalogLookup pgCatalog;
 }
 }
 
@@ -333,9 +337,36 @@ std::vector<Items> splitCommas(const Items &items, size_t from = 0, size_t to = 
     return parts;
 }
 
+// The dialect of the translation under way (translation runs on one thread at a time).
+bool g_pg = false;
+
+// PostgreSQL's reserved words (reserved, and reserved but allowed as function or type names).
+const QSet<QString> &pgReserved()
+{
+    static const QSet<QString> k = [] {
+        QSet<QString> s;
+        for (const char *w : {"all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "both", "case", "cast",
+                              "check", "collate", "column", "constraint", "create", "current_catalog", "current_date",
+                              "current_role", "current_time", "current_timestamp", "current_user", "default", "deferrable",
+                              "desc", "distinct", "do", "else", "end", "except", "false", "fetch", "for", "foreign", "from",
+                              "grant", "group", "having", "in", "initially", "intersect", "into", "lateral", "leading", "limit",
+                              "localtime", "localtimestamp", "not", "null", "offset", "on", "only", "or", "order", "placing",
+                              "primary", "references", "returning", "select", "session_user", "some", "symmetric", "table",
+                              "then", "to", "trailing", "true", "union", "unique", "user", "using", "variadic", "when", "where",
+                              "window", "with", "authorization", "binary", "collation", "concurrently", "cross",
+                              "current_schema", "freeze", "full", "ilike", "inner", "is", "isnull", "join", "left", "like",
+                              "natural", "notnull", "outer", "overlaps", "right", "similar", "tablesample", "verbose"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return k;
+}
+
+// Jet names do not depend on case; PostgreSQL folds unquoted names to lower case, so a
+// quoted name is written in lower case too.
 QString quoteIdent(const QString &name)
 {
-    QString s = name;
+    QString s = g_pg ? name.toLower() : name;
     s.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
@@ -349,6 +380,8 @@ QString quoteString(const QString &text)
 
 bool sqliteKeyword(const QString &word)
 {
+    if (g_pg)
+        return pgReserved().contains(word.toLower());
     const QByteArray b = word.toUtf8();
     return sqlite3_keyword_check(b.constData(), int(b.size())) != 0;
 }
@@ -362,15 +395,25 @@ struct Expr {
     std::unique_ptr<Expr> l, r;
 };
 
+QString pgKey(const QString &table);
+
 class Emitter {
 public:
     QStringList *sink = nullptr;
+    // PostgreSQL has no rowid: the tables of the statement (by alias and by name, lower
+    // case) name the column that stands for it.
+    QHash<QString, QString> tablesByName;
+    QString soleTable;
+    QString rowidOf(const QString &table) const;
+    JetSql::Dialect dialect = JetSql::Dialect::SQLite;
+    bool pg() const { return dialect == JetSql::Dialect::PostgreSQL; }
 
     QString seq(const Items &items) { return seq(items, 0, items.size()); }
     QString seq(const Items &items, size_t from, size_t to);
     QString node(const Node &n);
     QString identifier(const Node &n) const; // a name token as SQLite text
     QString columnType(const Items &def, size_t &i, bool &autoKey);
+    QString pgCall(const Node &n, const QString &name, const QString &lower);
 
     // expression segment
     struct Parser {
@@ -505,6 +548,8 @@ std::unique_ptr<Expr> Emitter::parseSegment(const Items &it, size_t &p, size_t e
 
 QString Emitter::identifier(const Node &n) const
 {
+    if (n.tok.type == T::Ident && n.tok.text.startsWith(QLatin1String("jet_type "))) // a type the translator chose
+        return n.tok.text.mid(9);
     if (n.tok.type == T::QIdent)
         return quoteIdent(n.tok.text);
     if (n.tok.type == T::Ident && sqliteKeyword(n.tok.text) && !keywords().contains(n.tok.text.toLower()))
@@ -529,6 +574,8 @@ QString Emitter::node(const Node &n)
             const QString c = seq(args[0]);
             const QString a = seq(args[1]);
             const QString b = seq(args[2]);
+            if (pg()) // a number or a text stands for a condition as in Jet (0 is false)
+                return QStringLiteral("CASE WHEN jet_truth(%1) THEN %2 ELSE %3 END").arg(c, a, b);
             return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(c, a, b);
         }
         static const QSet<QString> unsupported = {QStringLiteral("dlookup"), QStringLiteral("dsum"), QStringLiteral("dcount"),
@@ -538,6 +585,8 @@ QString Emitter::node(const Node &n)
                                                   QStringLiteral("stdev"), QStringLiteral("var")};
         if (unsupported.contains(lower))
             fail(QStringLiteral("function %1()").arg(name));
+        if (pg())
+            return pgCall(n, name, lower);
         const QString args = n.kids.empty() ? QString() : seq(n.kids);
         // SQLite reserves some Jet function names (left, right, isnull): a quoted name is still a function name
         return (sqliteKeyword(name) ? quoteIdent(name) : name) + QLatin1Char('(') + args + QLatin1Char(')');
@@ -572,16 +621,116 @@ QString Emitter::node(const Node &n)
     if (lower == QLatin1String("null"))
         return QStringLiteral("NULL");
     if (lower == QLatin1String("@@identity"))
-        return QStringLiteral("last_insert_rowid()");
+        return g_pg ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()");
     if (t.text.startsWith(u'@'))
         fail(QStringLiteral("system variable %1").arg(t.text));
     return identifier(n);
 }
 
+// PostgreSQL: the Jet functions live under the prefix jet_ (PostgreSQL has its own now(),
+// left(), round(), format() …). Their arguments are text (t) or numbers (n) whatever the
+// value's type, as Jet converts them: jet_t() and jet_n() convert, so one signature serves.
+QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower)
+{
+    static const QHash<QString, QString> kinds = [] {
+        QHash<QString, QString> h;
+        const char *table[][2] = {
+            {"now", ""}, {"date", ""}, {"time", ""}, {"dateadd", "tnt"}, {"datediff", "tttnn"}, {"datepart", "ttnn"},
+            {"datevalue", "t"}, {"timevalue", "t"}, {"dateserial", "nnn"}, {"cdate", "t"}, {"year", "t"}, {"month", "t"},
+            {"day", "t"}, {"hour", "t"}, {"minute", "t"}, {"second", "t"}, {"weekday", "tn"}, {"left", "tn"}, {"right", "tn"},
+            {"mid", "tnn"}, {"len", "t"}, {"trim", "t"}, {"ltrim", "t"}, {"rtrim", "t"}, {"ucase", "t"}, {"lcase", "t"},
+            {"instr", "tt"}, {"format", "tt"}, {"cstr", "t"}, {"str", "n"}, {"int", "n"}, {"fix", "n"}, {"abs", "n"},
+            {"sgn", "n"}, {"cint", "n"}, {"clng", "n"}, {"cdbl", "n"}, {"csng", "n"}, {"ccur", "n"}, {"cbool", "n"},
+            {"round", "nn"}, {"val", "t"}, {"isnumeric", "t"}, {"isdate", "t"}, {"string", "nt"}, {"space", "n"},
+            {"chr", "n"}, {"asc", "t"}, {"nz", "v"}};
+        for (const auto &row : table)
+            h.insert(QString::fromLatin1(row[0]), QString::fromLatin1(row[1]));
+        return h;
+    }();
+    const auto args = n.kids.empty() ? std::vector<Items>() : splitCommas(n.kids);
+    auto arity = [&](size_t lo, size_t hi) {
+        if (args.size() < lo || args.size() > hi)
+            fail(QStringLiteral("%1() with %2 arguments").arg(name).arg(args.size()));
+    };
+    if (lower == QLatin1String("cast"))
+        return QStringLiteral("CAST(") + seq(n.kids) + QLatin1Char(')');
+    if (lower == QLatin1String("date") && args.size() == 1) // SQLite's date(x): the day of a date and time, or Null
+        return QStringLiteral("jet_sqldate(jet_t(") + seq(args[0]) + QStringLiteral("))");
+    if (lower == QLatin1String("date") && args.size() == 2) // SQLite's date(x, '±N days')
+        return QStringLiteral("jet_sqldate(jet_t(") + seq(args[0]) + QStringLiteral("), jet_t(") + seq(args[1]) + QStringLiteral("))");
+    if (lower == QLatin1String("isnull")) {
+        arity(1, 1);
+        return QStringLiteral("CASE WHEN (") + seq(args[0]) + QStringLiteral(") IS NULL THEN 1 ELSE 0 END");
+    }
+    if (lower == QLatin1String("nz") && args.size() == 2)
+        return QStringLiteral("coalesce(") + seq(args[0]) + QStringLiteral(", ") + seq(args[1]) + QLatin1Char(')');
+    if (lower == QLatin1String("typeof")) { // SQLite's storage class: text, integer, real, blob or null
+        arity(1, 1);
+        return QStringLiteral("jet_typeof(") + seq(args[0]) + QLatin1Char(')');
+    }
+    if (lower == QLatin1String("group_concat")) { // SQLite's aggregate
+        arity(1, 2);
+        return QStringLiteral("string_agg(jet_sqlt(") + seq(args[0]) + QStringLiteral("), ")
+            + (args.size() == 2 ? QStringLiteral("jet_sqlt(") + seq(args[1]) + QLatin1Char(')') : QStringLiteral("','")) + QLatin1Char(')');
+    }
+    if (lower == QLatin1String("ifnull")) {
+        arity(2, 2);
+        return QStringLiteral("coalesce(") + seq(args[0]) + QStringLiteral(", ") + seq(args[1]) + QLatin1Char(')');
+    }
+    if ((lower == QLatin1String("max") || lower == QLatin1String("min")) && args.size() >= 2) {
+        // SQLite's scalar max()/min(): Null when any argument is Null
+        QStringList texts, tests;
+        for (const Items &a : args)
+            texts << seq(a);
+        for (const Items &a : args)
+            tests << QLatin1Char('(') + seq(a) + QStringLiteral(") IS NULL");
+        return QStringLiteral("CASE WHEN ") + tests.join(QStringLiteral(" OR ")) + QStringLiteral(" THEN NULL ELSE ")
+            + (lower == QLatin1String("max") ? QStringLiteral("greatest(") : QStringLiteral("least(")) + texts.join(QStringLiteral(", "))
+            + QStringLiteral(") END");
+    }
+    if (lower == QLatin1String("length") || lower == QLatin1String("upper") || lower == QLatin1String("lower")) {
+        arity(1, 1);
+        return lower + QStringLiteral("(jet_sqlt(") + seq(args[0]) + QStringLiteral("))");
+    }
+    if (lower == QLatin1String("substr")) {
+        arity(2, 3);
+        QString s = QStringLiteral("substr(jet_sqlt(") + seq(args[0]) + QStringLiteral("), CAST(") + seq(args[1]) + QStringLiteral(" AS integer)");
+        if (args.size() == 3)
+            s += QStringLiteral(", CAST(") + seq(args[2]) + QStringLiteral(" AS integer)");
+        return s + QLatin1Char(')');
+    }
+    const auto k = kinds.constFind(lower);
+    if (k == kinds.constEnd()) // aggregates and SQL functions (count, sum, coalesce, replace …)
+        return (sqliteKeyword(name) ? quoteIdent(name) : name) + QLatin1Char('(') + (n.kids.empty() ? QString() : seq(n.kids)) + QLatin1Char(')');
+    QString kind = *k;
+    if (lower == QLatin1String("instr") && args.size() >= 3)
+        kind = QStringLiteral("nttn");
+    if (lower == QLatin1String("nz"))
+        kind = QStringLiteral("t");
+    if (args.size() > size_t(kind.size()) || (lower != QLatin1String("now") && lower != QLatin1String("date") && lower != QLatin1String("time") && args.empty()))
+        fail(QStringLiteral("%1() with %2 arguments").arg(name).arg(args.size()));
+    QStringList out;
+    for (size_t i = 0; i < args.size(); ++i)
+        out << (kind[int(i)] == u'n' ? QStringLiteral("jet_n(") : QStringLiteral("jet_t(")) + seq(args[i]) + QLatin1Char(')');
+    return QStringLiteral("jet_") + lower + QLatin1Char('(') + out.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// A table's one-column primary key, else its ctid (a row's place; it orders rows as they
+// were written as long as they are not changed).
+QString Emitter::rowidOf(const QString &table) const
+{
+    const QString key = table.isEmpty() ? QString() : pgKey(table);
+    return key.isEmpty() ? QStringLiteral("ctid") : quoteIdent(key);
+}
+
 QString Emitter::leaf(const Items &it, size_t b, size_t e)
 {
     if (e == b + 1 && isKw(it[b], "now"))
-        return QStringLiteral("now()");
+        return pg() ? QStringLiteral("jet_now()") : QStringLiteral("now()");
+    if (pg() && e == b + 1 && isKw(it[b], "rowid"))
+        return rowidOf(soleTable);
+    if (pg() && e == b + 3 && isKw(it[b + 2], "rowid") && it[b].kind == Node::Leaf)
+        return node(it[b]) + QLatin1Char('.') + rowidOf(tablesByName.value(it[b].tok.text.toLower()));
     QString s;
     for (size_t i = b; i < e; ++i)
         s += isOp(it[i], ".") ? QStringLiteral(".") : node(it[i]);
@@ -601,6 +750,8 @@ Emitter::Out Emitter::expr(const Items &it, const Expr &x)
         Out a = expr(it, *x.l);
         if (x.op == QLatin1String("+"))
             return a;
+        if (pg() && x.l->kind == Expr::Leaf && x.l->e == x.l->b + 1 && it[x.l->b].kind == Node::Leaf && it[x.l->b].tok.type == T::Param)
+            a.text = QStringLiteral("CAST(") + a.text + QStringLiteral(" AS double precision)"); // PostgreSQL cannot type -?
         QString t = a.nativeBinary ? QLatin1Char('(') + a.text + QLatin1Char(')') : a.text;
         return {QLatin1Char('-') + (t.startsWith(u'-') ? QStringLiteral(" ") : QString()) + t, true, false};
     }
@@ -614,22 +765,41 @@ Emitter::Out Emitter::expr(const Items &it, const Expr &x)
         parts.push_back(p);
         QStringList args;
         for (auto k = parts.rbegin(); k != parts.rend(); ++k)
-            args << expr(it, **k).text;
+            args << (pg() ? QStringLiteral("jet_s(") + expr(it, **k).text + QLatin1Char(')') : expr(it, **k).text);
+        if (pg()) // Null joins as empty text
+            return {QLatin1Char('(') + args.join(QStringLiteral(" || ")) + QLatin1Char(')')};
         return {QStringLiteral("jetcat(") + args.join(QStringLiteral(", ")) + QLatin1Char(')')};
     }
     Out a = expr(it, *x.l);
     Out b = expr(it, *x.r);
     auto wrap = [](const Out &o) { return o.nativeBinary ? QLatin1Char('(') + o.text + QLatin1Char(')') : o.text; };
     auto native = [&](const QString &op) { return Out{wrap(a) + op + wrap(b), true, true}; };
-    auto call = [&](const char *fn) { return Out{QString::fromLatin1(fn) + QLatin1Char('(') + a.text + QStringLiteral(", ") + b.text + QLatin1Char(')'), false, false}; };
+    auto call = [&](const char *fn) {
+        QString name = QString::fromLatin1(fn);
+        if (pg()) // jetadd -> jet_add …
+            name = QStringLiteral("jet_") + name.mid(3);
+        return Out{name + QLatin1Char('(') + a.text + QStringLiteral(", ") + b.text + QLatin1Char(')'), false, false};
+    };
     if (x.op == QLatin1String("+"))
         return a.numeric && b.numeric ? native(QStringLiteral(" + ")) : call("jetadd");
     if (x.op == QLatin1String("-"))
         return a.numeric && b.numeric ? native(QStringLiteral(" - ")) : call("jetsub");
     if (x.op == QLatin1String("*"))
         return native(QStringLiteral(" * "));
+    if (x.op == QLatin1String("/") && pg()) // in floating point; by zero gives Null, as on SQLite
+        return {QStringLiteral("CAST(") + a.text + QStringLiteral(" AS double precision) / NULLIF(CAST(") + b.text
+                    + QStringLiteral(" AS double precision), 0)"), true, true};
     if (x.op == QLatin1String("/")) // Jet divides in floating point
         return {QStringLiteral("1.0 * ") + wrap(a) + QStringLiteral(" / ") + wrap(b), true, true};
+    auto wholeLiteral = [](const Out &o) { // whole numbers written in the statement, e.g. 7 or 2 * 3
+        static const QRegularExpression whole(QStringLiteral("^[-+* 0-9]+$"));
+        return o.numeric && whole.match(o.text).hasMatch();
+    };
+    if (x.op == QLatin1String("mod") && pg() && !(wholeLiteral(a) && wholeLiteral(b))) {
+        Out o = call("jetmod"); // whole numbers, as SQLite's %
+        o.numeric = true;
+        return o;
+    }
     if (x.op == QLatin1String("mod"))
         return native(QStringLiteral(" % "));
     if (x.op == QLatin1String("\\")) {
@@ -683,7 +853,10 @@ QString Emitter::seq(const Items &items, size_t from, size_t to)
             size_t j = i;
             while (j < to && !isBoundary(items[j]))
                 ++j;
-            put(segment(items, i, j));
+            if (g_pg && j == i + 1 && j < to && isKw(items[j], "is") && n.kind == Node::Leaf && n.tok.type == T::Param)
+                put(QStringLiteral("CAST(") + segment(items, i, j) + QStringLiteral(" AS text)")); // :x Is Null: any value
+            else
+                put(segment(items, i, j));
             i = j;
             continue;
         }
@@ -727,6 +900,8 @@ QString Emitter::seq(const Items &items, size_t from, size_t to)
             fail(QStringLiteral("TOP outside a SELECT list"));
         if (w == QLatin1String("distinctrow"))
             put(QStringLiteral("DISTINCT"));
+        else if (w == QLatin1String("like") && g_pg) // SQLite's LIKE ignores case on any text
+            put(QStringLiteral("ILIKE"));
         else if (n.tok.type == T::Ident)
             put(n.tok.text.toUpper());
         else if (n.tok.text == QLatin1String(";"))
@@ -786,6 +961,16 @@ QString Emitter::columnType(const Items &def, size_t &i, bool &autoKey)
             if (a.size() != 1 || a[0].tok.type != T::Number || a[0].tok.text != QLatin1String("1"))
                 fail(QStringLiteral("COUNTER with a seed or step other than 1"));
     }
+    if (pg()) {
+        switch (*k) {
+        case 0: return QStringLiteral("citext");
+        case 1: return QStringLiteral("integer");
+        case 2: autoKey = true; return QStringLiteral("integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        case 3: return QStringLiteral("double precision");
+        case 4: return QStringLiteral("text");
+        default: return QStringLiteral("bytea");
+        }
+    }
     switch (*k) {
     case 0: return QStringLiteral("TEXT COLLATE NOCASE");
     case 1: return QStringLiteral("INTEGER");
@@ -811,7 +996,8 @@ void collectTables(const Items &items, std::vector<TableRef> &out)
     for (size_t i = 0; i < items.size(); ++i) {
         const Node &n = items[i];
         if (n.kind == Node::Group) {
-            collectTables(n.kids, out);
+            if (n.kids.empty() || !isKw(n.kids[0], "select")) // (a join b), not a subquery
+                collectTables(n.kids, out);
             expect = false;
             continue;
         }
@@ -822,7 +1008,7 @@ void collectTables(const Items &items, std::vector<TableRef> &out)
         if (expect && n.kind == Node::Leaf && ((n.tok.type == T::Ident && !isKeyword(n)) || n.tok.type == T::QIdent)) {
             TableRef r;
             r.plain = n.tok.text;
-            r.name = n.tok.type == T::QIdent ? quoteIdent(n.tok.text) : n.tok.text;
+            r.name = n.tok.type == T::QIdent || sqliteKeyword(n.tok.text) ? quoteIdent(n.tok.text) : n.tok.text;
             size_t j = i + 1;
             if (j < items.size() && isKw(items[j], "as"))
                 ++j;
@@ -844,9 +1030,41 @@ size_t findKw(const Items &items, const char *kw, size_t from = 0)
     return size_t(-1);
 }
 
+// PostgreSQL's catalogue, through the connection's lookup; empty without one.
+QStringList pgCatalog(const char *query, const QString &table)
+{
+    if (!JetSql::detail::pgCatalog)
+        return {};
+    return JetSql::detail::pgCatalog(QString::fromLatin1(query), table);
+}
+
+#define JET_PG_TABLE "to_regclass(quote_ident(lower(CAST(? AS text))))"
+
+// "name type" of every column in order (PostgreSQL).
+QStringList pgColumnTypes(const QString &table)
+{
+    return pgCatalog("SELECT lower(attname::text) || ' ' || format_type(atttypid, atttypmod) FROM pg_attribute "
+                     "WHERE attrelid = " JET_PG_TABLE " AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+                     table);
+}
+
+// The one column of a table's primary key, empty when it has none or several (PostgreSQL).
+QString pgKey(const QString &table)
+{
+    const QStringList k = pgCatalog("SELECT lower(a.attname::text) FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                                    "AND a.attnum = ANY (i.indkey) WHERE i.indrelid = " JET_PG_TABLE " AND i.indisprimary",
+                                    table);
+    return k.size() == 1 ? k.first() : QString();
+}
+
 QStringList columnsOf(const QString &table)
 {
     QStringList cols;
+    if (g_pg) {
+        for (const QString &c : pgColumnTypes(table))
+            cols << c.section(QLatin1Char(' '), 0, 0);
+        return cols;
+    }
     sqlite3 *db = JetSql::detail::schemaConnection;
     if (!db)
         return cols;
@@ -900,7 +1118,8 @@ public:
     JetSql::Translation result;
     Emitter em;
 
-    Translator() { em.sink = &result.params; }
+    explicit Translator(JetSql::Dialect d) { em.sink = &result.params; em.dialect = d; }
+    bool pg() const { return em.pg(); }
 
     void run(const QString &jet)
     {
@@ -914,6 +1133,17 @@ public:
         Items items = buildTree(toks, i, false);
         if (items.empty())
             fail(QStringLiteral("empty statement"));
+        if (pg()) {
+            std::vector<TableRef> tables;
+            gatherTables(items, tables);
+            for (const TableRef &t : tables) {
+                em.tablesByName.insert(t.plain.toLower(), t.plain);
+                if (!t.alias.isEmpty())
+                    em.tablesByName.insert(t.alias.toLower(), t.plain);
+            }
+            if (tables.size() == 1)
+                em.soleTable = tables[0].plain;
+        }
         const Node &first = items[0];
         if (first.kind != Node::Leaf || first.tok.type != T::Ident) {
             if (first.kind == Node::Group) { // (select ...) union (select ...)
@@ -926,7 +1156,7 @@ public:
         if (w == QLatin1String("select"))
             select(items);
         else if (w == QLatin1String("insert"))
-            result.sql = em.seq(items);
+            insert(items);
         else if (w == QLatin1String("update"))
             update(items);
         else if (w == QLatin1String("delete"))
@@ -939,6 +1169,96 @@ public:
             alter(items);
         else
             fail(QStringLiteral("statement %1").arg(first.tok.text));
+    }
+
+    // The tables named anywhere in the statement (FROM lists, UPDATE's tables, subqueries).
+    static void gatherTables(const Items &items, std::vector<TableRef> &out)
+    {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind != Node::Leaf) {
+                gatherTables(items[i].kids, out);
+                continue;
+            }
+            if (!isKw(items[i], "from") && !(i == 0 && isKw(items[i], "update")))
+                continue;
+            size_t j = i + 1;
+            while (j < items.size() && !isKw(items[j], "where") && !isKw(items[j], "group") && !isKw(items[j], "order")
+                   && !isKw(items[j], "having") && !isKw(items[j], "union") && !isKw(items[j], "set"))
+                ++j;
+            collectTables(Items(items.begin() + long(i) + 1, items.begin() + long(j)), out);
+        }
+    }
+
+    // What names one row of the target: SQLite's rowid; on PostgreSQL the primary key, which
+    // a concurrent update keeps (a row version's ctid changes, and the row would be skipped),
+    // and the ctid only for a table without a one-column key.
+    QString rowKey(const TableRef &t) const
+    {
+        if (!pg())
+            return QStringLiteral("rowid");
+        const QString key = pgKey(t.plain);
+        return key.isEmpty() ? QStringLiteral("ctid") : quoteIdent(key);
+    }
+
+    // INSERT INTO t (cols) SELECT …: PostgreSQL types a parameter in the select list as text
+    // and will not store text in a number column, so such a parameter is cast to its column's type.
+    void insert(const Items &items)
+    {
+        const size_t sel = findKw(items, "select");
+        if (!pg() || sel == size_t(-1) || findKw(items, "values") != size_t(-1) || sel < 3 || !isKw(items[1], "into")) {
+            result.sql = em.seq(items);
+            return;
+        }
+        // the target and its column list: INTO t (a, b) is a call node t(a, b)
+        const Node &target = items[2];
+        QStringList targetCols;
+        const QStringList types = pgColumnTypes(target.tok.text);
+        if (target.kind == Node::Call) {
+            for (const Items &c : splitCommas(target.kids))
+                if (c.size() == 1 && c[0].kind == Node::Leaf)
+                    targetCols << c[0].tok.text.toLower();
+                else
+                    targetCols << QString();
+        } else {
+            for (const QString &t : types)
+                targetCols << t.section(QLatin1Char(' '), 0, 0);
+        }
+        QHash<QString, QString> typeOf;
+        for (const QString &t : types)
+            typeOf.insert(t.section(QLatin1Char(' '), 0, 0), t.section(QLatin1Char(' '), 1));
+        // the select list runs to FROM (or to the end)
+        size_t listEnd = findKw(items, "from", sel);
+        if (listEnd == size_t(-1))
+            listEnd = items.size();
+        size_t listStart = sel + 1;
+        while (listStart < listEnd && (isKw(items[listStart], "distinct") || isKw(items[listStart], "distinctrow") || isKw(items[listStart], "all")))
+            ++listStart;
+        if (listStart < listEnd && isKw(items[listStart], "top"))
+            listStart += 2;
+        const auto parts = splitCommas(items, listStart, listEnd);
+        if (parts.size() != size_t(targetCols.size())) {
+            result.sql = em.seq(items);
+            return;
+        }
+        Items rebuilt(items.begin(), items.begin() + long(listStart));
+        for (size_t c = 0; c < parts.size(); ++c) {
+            if (c)
+                rebuilt.push_back(Node{Node::Leaf, Tok{T::Op, QStringLiteral(",")}, {}});
+            const Items &p = parts[c];
+            const QString type = typeOf.value(targetCols[int(c)]);
+            if (p.size() == 1 && p[0].kind == Node::Leaf && p[0].tok.type == T::Param && !type.isEmpty()) {
+                Node cast;
+                cast.kind = Node::Call;
+                cast.tok = Tok{T::Ident, QStringLiteral("CAST")};
+                cast.kids = {p[0], Node{Node::Leaf, Tok{T::Ident, QStringLiteral("AS")}, {}},
+                             Node{Node::Leaf, Tok{T::Ident, QStringLiteral("jet_type ") + type}, {}}};
+                rebuilt.push_back(cast);
+            } else {
+                rebuilt.insert(rebuilt.end(), p.begin(), p.end());
+            }
+        }
+        rebuilt.insert(rebuilt.end(), items.begin() + long(listEnd), items.end());
+        result.sql = em.seq(rebuilt);
     }
 
     QString nameText(const Items &items, size_t i, const char *what)
@@ -1071,13 +1391,17 @@ public:
                     for (auto &[op, term] : terms) {
                         const QString v = QStringLiteral("jet_v%1").arg(++k);
                         aggParts << QStringLiteral("sum(") + em.expr(a.value, *term).text + QStringLiteral(") AS ") + v;
-                        value = QStringLiteral("%1(%2, jet_j.%3)").arg(op == QLatin1String("+") ? QStringLiteral("jetadd") : QStringLiteral("jetsub"), value, v);
+                        const bool add = op == QLatin1String("+");
+                        const QString fn = pg() ? (add ? QStringLiteral("jet_add") : QStringLiteral("jet_sub"))
+                                                : (add ? QStringLiteral("jetadd") : QStringLiteral("jetsub"));
+                        value = QStringLiteral("%1(%2, jet_j.%3)").arg(fn, value, v);
                     }
                 }
             }
             if (value.isEmpty()) {
                 const QString v = QStringLiteral("jet_v%1").arg(++k);
-                aggParts << em.seq(a.value) + QStringLiteral(" AS ") + v;
+                // PostgreSQL takes a value of one matching row only through an aggregate
+                aggParts << (pg() ? QStringLiteral("min(") + em.seq(a.value) + QLatin1Char(')') : em.seq(a.value)) + QStringLiteral(" AS ") + v;
                 value = QStringLiteral("jet_j.") + v;
             }
             setParts << a.column + QStringLiteral(" = ") + value;
@@ -1095,9 +1419,10 @@ public:
         if (!target->alias.isEmpty())
             s += QStringLiteral(" AS ") + quoteIdent(target->alias);
         s += QStringLiteral(" SET ") + setParts.join(QStringLiteral(", "));
-        s += QStringLiteral(" FROM (SELECT ") + ref + QStringLiteral(".rowid AS jet_rid, ") + aggParts.join(QStringLiteral(", "))
+        const QString rid = rowKey(*target);
+        s += QStringLiteral(" FROM (SELECT ") + ref + QLatin1Char('.') + rid + QStringLiteral(" AS jet_rid, ") + aggParts.join(QStringLiteral(", "))
             + QStringLiteral(" FROM ") + fromText + whereText + QStringLiteral(" GROUP BY ") + ref
-            + QStringLiteral(".rowid) AS jet_j WHERE ") + ref + QStringLiteral(".rowid = jet_j.jet_rid");
+            + QLatin1Char('.') + rid + QStringLiteral(") AS jet_j WHERE ") + ref + QLatin1Char('.') + rid + QStringLiteral(" = jet_j.jet_rid");
         result.sql = s;
     }
 
@@ -1146,8 +1471,9 @@ public:
             return;
         }
         const QString ref = target->alias.isEmpty() ? target->name : quoteIdent(target->alias);
-        QString s = QStringLiteral("DELETE FROM ") + target->name + QStringLiteral(" WHERE rowid IN (SELECT ") + ref
-            + QStringLiteral(".rowid FROM ") + em.seq(list);
+        const QString rid = rowKey(*target);
+        QString s = QStringLiteral("DELETE FROM ") + target->name + QStringLiteral(" WHERE ") + rid + QStringLiteral(" IN (SELECT ") + ref
+            + QLatin1Char('.') + rid + QStringLiteral(" FROM ") + em.seq(list);
         if (where != size_t(-1))
             s += QLatin1Char(' ') + em.seq(items, where, items.size());
         result.sql = s + QLatin1Char(')');
@@ -1338,35 +1664,103 @@ public:
 struct QStringHash {
     size_t operator()(const QString &s) const noexcept { return qHash(s); }
 };
-std::unordered_map<QString, JetSql::Translation, QStringHash> g_cache;
+using Cache = std::unordered_map<QString, JetSql::Translation, QStringHash>;
+Cache g_cache[2]; // per dialect
 constexpr size_t kCacheLimit = 20000;
 
 } // namespace
 
 namespace JetSql {
 
-Translation translate(const QString &jet)
+Translation translate(const QString &jet, Dialect dialect)
 {
-    Translator t;
+    g_pg = dialect == Dialect::PostgreSQL;
+    struct Reset {
+        ~Reset() { g_pg = false; }
+    } reset;
+    Translator t(dialect);
     t.run(jet);
     return std::move(t.result);
 }
 
-const Translation &translateCached(const QString &jet)
+Translation translate(const QString &jet) { return translate(jet, Dialect::SQLite); }
+
+const Translation &translateCached(const QString &jet, Dialect dialect)
 {
-    auto it = g_cache.find(jet);
-    if (it != g_cache.end())
+    Cache &cache = g_cache[dialect == Dialect::PostgreSQL ? 1 : 0];
+    auto it = cache.find(jet);
+    if (it != cache.end())
         return it->second;
-    Translation t = translate(jet);
+    Translation t = translate(jet, dialect);
     // Statement texts carry quoted values, so a long session makes many; start afresh at the limit.
-    if (g_cache.size() >= kCacheLimit)
-        g_cache.clear();
-    return g_cache.emplace(jet, std::move(t)).first->second;
+    if (cache.size() >= kCacheLimit)
+        cache.clear();
+    return cache.emplace(jet, std::move(t)).first->second;
 }
 
-void clearCache() { g_cache.clear(); }
+const Translation &translateCached(const QString &jet) { return translateCached(jet, Dialect::SQLite); }
 
-int cacheSize() { return int(g_cache.size()); }
+void clearCache()
+{
+    for (Cache &c : g_cache)
+        c.clear();
+}
+
+int cacheSize() { return int(g_cache[0].size() + g_cache[1].size()); }
+
+bool preparable(const QString &engineSql)
+{
+    const QString head = engineSql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return head == QLatin1String("SELECT") || head == QLatin1String("INSERT") || head == QLatin1String("UPDATE")
+        || head == QLatin1String("DELETE") || head == QLatin1String("VALUES") || head.startsWith(QLatin1Char('('));
+}
+
+QString withValues(const QString &engineSql, const QList<QVariant> &values)
+{
+    auto literal = [](const QVariant &v) -> QString {
+        if (v.isNull() || !v.isValid())
+            return QStringLiteral("NULL");
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort:
+            return v.toString();
+        case QMetaType::Double: case QMetaType::Float:
+            return QString::number(v.toDouble(), 'g', 17);
+        case QMetaType::QDateTime:
+            return quoteString(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        case QMetaType::QDate:
+            return quoteString(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        default:
+            return quoteString(v.toString());
+        }
+    };
+    QString out;
+    int k = 0;
+    const int n = int(engineSql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = engineSql[i];
+        if (c == u'\'' || c == u'"') { // a literal or a quoted name: copied as it stands
+            int j = i + 1;
+            while (j < n && !(engineSql[j] == c && !(j + 1 < n && engineSql[j + 1] == c)))
+                j += engineSql[j] == c ? 2 : 1;
+            out += engineSql.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == u'?') {
+            out += k < values.size() ? literal(values[k]) : QStringLiteral("NULL");
+            ++k;
+        } else {
+            out += c;
+        }
+        ++i;
+    }
+    return out;
+}
+
+void setPostgresCatalog(CatalogLookup lookup) { detail::pgCatalog = std::move(lookup); }
 
 namespace {
 // Where the literal that opens at s[i] ends (the index after its closing mark); the end

@@ -5,6 +5,8 @@
 // naming the construct, never silently wrong SQL.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -20,19 +22,45 @@ private:
 
 namespace JetSql {
 
+// The engine whose text the translator writes.
+enum class Dialect { SQLite, PostgreSQL };
+
 struct Translation {
-    QString sql;          // SQLite text; every named parameter replaced by '?'
+    QString sql;          // engine text; every named parameter replaced by '?'
     QStringList params;   // parameter names (without ':') in order of their '?'; a name may repeat
 };
 
-// Translates one statement. Throws JetSqlError.
+// Translates one statement. Throws JetSqlError. Without a dialect: SQLite.
+Translation translate(const QString &jet, Dialect dialect);
 Translation translate(const QString &jet);
-// The same, through a cache keyed by the statement text (thread-unsafe, UI thread only).
-// The reference stays valid until clearCache(), or until the cache starts afresh when it
-// holds 20,000 texts (statement texts carry quoted values, so a long session makes many).
+// The same, through a cache per dialect keyed by the statement text (thread-unsafe, UI thread
+// only). The reference stays valid until clearCache(), or until that dialect's cache starts
+// afresh when it holds 20,000 texts (statement texts carry quoted values, so a long session
+// makes many).
+const Translation &translateCached(const QString &jet, Dialect dialect);
 const Translation &translateCached(const QString &jet);
 void clearCache();
-int cacheSize();
+int cacheSize(); // both dialects together
+
+// PostgreSQL: the translator asks the connection's catalogue which table owns a column and
+// which columns key a table (multi-table UPDATE and DELETE). The connection sets a lookup
+// when it opens and clears it (nullptr) when it closes: it runs the given query with the
+// table name bound to its one '?' and returns the first column of every row (empty when
+// there is no such table or the query fails).
+using CatalogLookup = std::function<QStringList(const QString &query, const QString &table)>;
+void setPostgresCatalog(CatalogLookup lookup);
+
+// PostgreSQL prepares only queries and row changes (SELECT, INSERT, UPDATE, DELETE, VALUES);
+// a definition (CREATE TABLE … AS SELECT …, DROP …) runs as text. preparable() tells which
+// an engine text is; withValues() writes the values of its '?' into the text as literals
+// (Null, numbers, text quoted with '' doubled, dates as 'yyyy-MM-dd HH:mm:ss').
+bool preparable(const QString &engineSql);
+QString withValues(const QString &engineSql, const QList<QVariant> &values);
+
+// PostgreSQL: the Jet functions and the translator's helpers as CREATE OR REPLACE FUNCTION
+// statements (and the extensions they need), run in order on every open; now() and date()
+// read the session setting lensora.clock ('yyyy-MM-dd HH:mm:ss', or '' for the real clock).
+QStringList postgresFunctions();
 
 // Splits a script into its statements at every separator that stands outside a literal
 // ('text', "text", [name], `name`, #date#), so a quoted value may hold the separator.

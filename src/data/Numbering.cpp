@@ -59,7 +59,9 @@ QString NextSerial(TFdm *dm, const QString &field, const QString &table, const Q
     const int p = charCount(prefix);
     if (!dm->Connected())
         throw DbError(DbError::connectionLost(), QString(), DbError::Kind::ConnectionLost);
-    const QString f = quoteId(field), t = quoteId(table);
+    // PostgreSQL holds every name in lower case.
+    const bool pg = dm->isPostgres();
+    const QString f = quoteId(pg ? field.toLower() : field), t = quoteId(pg ? table.toLower() : table);
 
     // The longest value of the column (one seek on the serial index).
     const QString longestSql = QStringLiteral("SELECT max(length(%1)) FROM %2").arg(f, t);
@@ -74,8 +76,10 @@ QString NextSerial(TFdm *dm, const QString &field, const QString &table, const Q
     // digit (':' follows '9'); longer than the width, a leading zero is not generated.
     const QString topSql =
         QStringLiteral("SELECT %1 FROM %2 WHERE length(%1) = ? AND %1 >= ? AND %1 < ? "
-                       "AND substr(%1, ?) NOT GLOB '*[^0-9]*' ORDER BY %1 DESC LIMIT 1")
-            .arg(f, t);
+                       "AND %3 ORDER BY %1 DESC LIMIT 1")
+            .arg(f, t,
+                 pg ? QStringLiteral("substr(%1, ?) !~ '[^0-9]'").arg(f)
+                    : QStringLiteral("substr(%1, ?) NOT GLOB '*[^0-9]*'").arg(f));
     QSqlQuery &q = dm->enginePrepared(topSql);
     const QString upper = prefix + QLatin1Char(':');
     for (int len = std::min(longest, p + kMaxDigits); len >= p + width; --len) {

@@ -13,10 +13,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimeZone>
 #include <sqlite3.h>
 
 namespace {
 TFdm *g_instance = nullptr;
+// The advisory lock every writing transaction holds on PostgreSQL ("LNSW").
+constexpr qint64 kWriterLock = 0x4c4e5357;
 int g_connectionCounter = 0;
 
 QVariant toDb(const QVariant &v)
@@ -119,23 +122,47 @@ QSqlDatabase TFdm::database() const { return QSqlDatabase::database(m_connection
 bool TFdm::Connected() const
 {
     const QSqlDatabase db = database();
-    return db.isValid() && db.isOpen();
+    return db.isValid() && db.isOpen() && !m_lost;
 }
 
 bool TFdm::OpenConnection()
 {
     m_openError.clear();
+    m_openErrorDetail.clear();
     if (Connected())
         return true;
+    if (m_lost) {
+        // The server went away under an open connection: start afresh.
+        CloseConnection();
+        m_lost = false;
+    }
     m_statements.clear();
+    m_clockKnown = false;
     const QString driver = Config->dbDriver().trimmed().toUpper();
-    if (driver != QLatin1String("QSQLITE")) {
+    if (driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL")) {
         m_openError = QStringLiteral("不支持的数据库驱动：%1").arg(driver);
         return false;
     }
+    // The same connection name may have held the other engine before the settings changed.
+    if (QSqlDatabase::contains(m_connectionName)
+        && QSqlDatabase::database(m_connectionName, false).driverName() != driver)
+        QSqlDatabase::removeDatabase(m_connectionName);
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
                           ? QSqlDatabase::database(m_connectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+                          : QSqlDatabase::addDatabase(driver, m_connectionName);
+    if (!db.isValid()) {
+        m_openError = QStringLiteral("数据库驱动 %1 没有安装。").arg(driver);
+        return false;
+    }
+    m_engine = driver == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
+    const bool ok = m_engine == Engine::PostgreSQL ? openPostgres(db) : openSqlite(db);
+    if (ok)
+        m_txDepth = 0;
+    return ok;
+}
+
+bool TFdm::openSqlite(QSqlDatabase &db)
+{
     const QString path = databasePath();
     const QString folder = ProgramFolder + QStringLiteral("database");
     if (!OwnerOnly::makePath(folder)) {
@@ -180,8 +207,147 @@ bool TFdm::OpenConnection()
         db.close();
         return false;
     }
-    m_txDepth = 0;
     return true;
+}
+
+bool TFdm::openPostgres(QSqlDatabase &db)
+{
+    const QString host = Config->dbHost().trimmed();
+    const QString name = Config->dbName().trimmed();
+    const QString where = QStringLiteral("%1 (%2:%3)").arg(name, host).arg(Config->dbPort());
+    db.setHostName(host);
+    db.setPort(Config->dbPort());
+    db.setDatabaseName(name);
+    db.setUserName(Config->dbUser().trimmed());
+    // No password in the file: libpq reads PGPASSWORD, ~/.pgpass or uses peer authentication.
+    const QString password = Config->dbServerPassword();
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=lensora"));
+    if (!db.open()) {
+        m_openError = QStringLiteral("无法连接数据库服务器 %1，请检查服务器和网络。").arg(where);
+        m_openErrorDetail = db.lastError().text();
+        return false;
+    }
+    try {
+        QSqlQuery q(db);
+        const QStringList settings = {
+            QStringLiteral("SET client_min_messages = warning"),
+            // A second workstation waits for a lock as long as on SQLite, then reports it.
+            QStringLiteral("SET lock_timeout = %1").arg(std::max(0, Config->dbBusyTimeout())),
+            QStringLiteral("SET standard_conforming_strings = on"),
+            QStringLiteral("SET default_transaction_isolation = 'read committed'"),
+        };
+        for (const QString &sql : settings) {
+            if (!q.exec(sql))
+                throw DbError::fromSql(q.lastError(), sql);
+            q.finish();
+        }
+        // The real clock of the server session reads this workstation's time zone.
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        if (!zone.isEmpty()) {
+            QSqlQuery tz(db);
+            tz.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+            tz.addBindValue(QString::fromLatin1(zone));
+            tz.exec();   // a zone the server does not know leaves its own
+        }
+        if (!confirmForeignServerDatabase(db)) {
+            db.close();
+            return false;
+        }
+        Schema::upgrade(db);
+        syncClock();
+        // The translator asks the catalogue which table owns a column (multi-table UPDATE).
+        const QString connection = m_connectionName;
+        JetSql::setPostgresCatalog([connection](const QString &query, const QString &table) {
+            QStringList out;
+            QSqlQuery q(QSqlDatabase::database(connection, false));
+            if (!q.prepare(query))
+                return out;
+            q.addBindValue(table);
+            if (!q.exec())
+                return out;
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        });
+    } catch (const DbError &e) {
+        switch (e.kind()) {
+        case DbError::Kind::Locked:
+            m_openError = QStringLiteral("数据库 %1 正被其他工作站升级或占用，请稍后重试。").arg(where);
+            break;
+        case DbError::Kind::ReadOnly:
+            m_openError = QStringLiteral("数据库 %1 是只读的，无法写入。请检查服务器上的权限。").arg(where);
+            break;
+        default:
+            m_openError = QStringLiteral("无法打开数据库 %1：%2").arg(where, e.userText());
+        }
+        m_openErrorDetail = e.message();
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+bool TFdm::confirmForeignServerDatabase(QSqlDatabase &db)
+{
+    // Tables of another program in the database (neither the version table nor "ver"):
+    // ask before adding a shop's tables to it.
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral(
+        "SELECT count(*), coalesce(sum(CASE WHEN lower(table_name) IN ('ver', 'lensora_schema_version') "
+        "THEN 1 ELSE 0 END), 0) FROM information_schema.tables WHERE table_schema = current_schema()");
+    if (!q.exec(sql) || !q.next())
+        throw DbError::fromSql(q.lastError(), sql);
+    const int tables = q.value(0).toInt();
+    const bool ours = q.value(1).toInt() > 0;
+    q.finish();
+    if (tables == 0 || ours)
+        return true;
+    const QString name = Config->dbName().trimmed();
+    if (Ui::instance().ask(QStringLiteral("数据库 %1 不是本程序的数据库。要在其中建立新的店铺数据吗？").arg(name)))
+        return true;
+    m_openError = QStringLiteral("数据库 %1 不是本程序的数据库，没有建立新的店铺数据。").arg(name);
+    return false;
+}
+
+DbError TFdm::errorOf(const QSqlError &error, const QString &sql)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return DbError(DbError::connectionLost(), sql, DbError::Kind::ConnectionLost);
+    DbError e = DbError::fromSql(error, sql, true);
+    if (m_engine == Engine::PostgreSQL && e.isConnectionLost())
+        m_lost = true;
+    if (m_engine == Engine::PostgreSQL && m_txDepth > 0)
+        m_failedDepth = m_failedDepth == 0 ? m_txDepth : std::min(m_failedDepth, m_txDepth);
+    if (m_engine == Engine::PostgreSQL && !e.isConnectionLost() && error.nativeErrorCode().isEmpty()) {
+        // No SQLSTATE: the failure came from libpq, not from the server. A server that
+        // does not answer a trivial statement is gone.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT 1")) && probe.lastError().nativeErrorCode().isEmpty()) {
+            m_lost = true;
+            return DbError(DbError::connectionLost(), sql, DbError::Kind::ConnectionLost);
+        }
+    }
+    return e;
+}
+
+void TFdm::syncClock()
+{
+    if (m_engine != Engine::PostgreSQL)
+        return;
+    const QString want = Clock::isFixed() ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    if (m_clockKnown && want == m_clockPushed)
+        return;
+    QSqlQuery q(database());
+    if (!q.prepare(QStringLiteral("SELECT set_config('lensora.clock', ?, false)")))
+        throw errorOf(q.lastError(), QStringLiteral("set_config"));
+    q.addBindValue(want);
+    if (!q.exec())
+        throw errorOf(q.lastError(), QStringLiteral("set_config"));
+    q.finish();
+    m_clockPushed = want;
+    m_clockKnown = true;
 }
 
 QString TFdm::openErrorText(const DbError &e, const QString &path)
@@ -266,6 +432,8 @@ bool TFdm::confirmForeignDatabase(QSqlDatabase &db, const QString &path)
 void TFdm::CloseConnection()
 {
     m_statements.clear();
+    if (m_engine == Engine::PostgreSQL)
+        JetSql::setPostgresCatalog(nullptr);
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     QSqlDatabase db = database();
@@ -295,6 +463,12 @@ void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString
     }
 }
 
+// The engine text of a Jet statement (cached). Throws JetSqlError.
+const JetSql::Translation &translated(const QString &jetSql, TFdm::Engine engine)
+{
+    return JetSql::translateCached(jetSql, engine);
+}
+
 // A name quoted for the engine.
 QString engineName(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 } // namespace
@@ -308,18 +482,30 @@ std::unique_ptr<QSqlQuery> TFdm::runTranslated(const QString &jetSql, const QHas
         throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
     const JetSql::Translation *tr;
     try {
-        tr = &JetSql::translateCached(jetSql);
+        tr = &translated(jetSql, m_engine);
     } catch (const JetSqlError &e) {
         throw DbError(e.message(), jetSql);
     }
+    syncClock();
     QSqlDatabase db = database();
     auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
+    // A forward-only PostgreSQL query streams its rows one by one, and the next statement
+    // on the connection cuts that stream off: a cursor that stays open while other
+    // statements run (a list fetched as it scrolls) receives its rows whole instead.
+    q->setForwardOnly(m_engine == Engine::SQLite);
+    if (m_engine == Engine::PostgreSQL && !JetSql::preparable(tr->sql)) {
+        QSqlQuery bound(db);
+        bindParams(bound, *tr, params, jetSql);
+        const QString text = JetSql::withValues(wrap ? wrap(tr->sql) : tr->sql, bound.boundValues());
+        if (!q->exec(text))
+            throw errorOf(q->lastError(), jetSql);
+        return q;
+    }
     if (!q->prepare(wrap ? wrap(tr->sql) : tr->sql))
-        throw DbError::fromSql(q->lastError(), jetSql, db.isOpen());
+        throw errorOf(q->lastError(), jetSql);
     bindParams(*q, *tr, params, jetSql);
     if (!q->exec())
-        throw DbError::fromSql(q->lastError(), jetSql, db.isOpen());
+        throw errorOf(q->lastError(), jetSql);
     return q;
 }
 
@@ -351,11 +537,12 @@ QSqlQuery &TFdm::preparedStatement(const QString &jetSql, const JetSql::Translat
         throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
     const JetSql::Translation *tr;
     try {
-        tr = &JetSql::translateCached(jetSql);
+        tr = &translated(jetSql, m_engine);
     } catch (const JetSqlError &e) {
         throw DbError(e.message(), jetSql);
     }
     *translation = tr;
+    syncClock();
     return prepared(tr->sql, jetSql);
 }
 
@@ -369,7 +556,7 @@ QSqlQuery &TFdm::prepared(const QString &engineSql, const QString &shownSql)
         auto q = std::make_unique<QSqlQuery>(db);
         q->setForwardOnly(true);
         if (!q->prepare(engineSql))
-            throw DbError::fromSql(q->lastError(), shownSql, db.isOpen());
+            throw errorOf(q->lastError(), shownSql);
         it = m_statements.emplace(engineSql, std::move(q)).first;
     }
     return *it->second;
@@ -379,17 +566,31 @@ QSqlQuery &TFdm::enginePrepared(const QString &engineSql)
 {
     if (!Connected())
         throw DbError(DbError::connectionLost(), engineSql, DbError::Kind::ConnectionLost);
+    syncClock();
     return prepared(engineSql, engineSql);
 }
 
 int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,
                   QVector<QVector<QVariant>> *rows)
 {
+    if (m_engine == Engine::PostgreSQL) {
+        const JetSql::Translation *tr0 = nullptr;
+        try {
+            tr0 = &translated(jetSql, m_engine);
+        } catch (const JetSqlError &e) {
+            throw DbError(e.message(), jetSql);
+        }
+        if (!JetSql::preparable(tr0->sql)) {
+            const auto q = runTranslated(jetSql, params);
+            q->finish();
+            return 0;
+        }
+    }
     const JetSql::Translation *tr = nullptr;
     QSqlQuery &q = preparedStatement(jetSql, &tr);
     bindParams(q, *tr, params, jetSql);
     if (!q.exec()) {
-        const DbError error = DbError::fromSql(q.lastError(), jetSql, database().isOpen());
+        const DbError error = errorOf(q.lastError(), jetSql);
         q.finish();
         m_statements.erase(tr->sql);
         throw error;
@@ -419,12 +620,29 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
 
 void TFdm::beginTransaction()
 {
-    const QString sql = m_txDepth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT lx%1").arg(m_txDepth);
+    // SQLite takes the write lock at once (no deadlock between two readers that both want
+    // to write); PostgreSQL locks rows as they are written, under read committed.
+    const QString sql = m_txDepth == 0
+                            ? (m_engine == Engine::PostgreSQL ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
+                            : QStringLiteral("SAVEPOINT lx%1").arg(m_txDepth);
     QSqlQuery q(database());
     if (!Connected())
         throw DbError(DbError::connectionLost(), QString(), DbError::Kind::ConnectionLost);
     if (!q.exec(sql))
-        throw DbError::fromSql(q.lastError(), sql);
+        throw errorOf(q.lastError(), sql);
+    if (m_txDepth == 0 && m_engine == Engine::PostgreSQL) {
+        // One writing transaction at a time, as SQLite's BEGIN IMMEDIATE: postings that
+        // touch the same stock lines and members in different orders then wait for each
+        // other instead of deadlocking. Waits up to lock_timeout like SQLite's busy timeout.
+        const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock);
+        if (!q.exec(lock)) {
+            const DbError error = errorOf(q.lastError(), lock);
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+            throw error;
+        }
+    }
+    if (m_txDepth == 0)
+        m_failedDepth = 0;
     ++m_txDepth;
 }
 
@@ -433,9 +651,22 @@ void TFdm::commit()
     if (m_txDepth <= 0)
         return;
     const QString sql = m_txDepth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE lx%1").arg(m_txDepth - 1);
+    if (m_failedDepth > 0 && m_failedDepth <= m_txDepth) {
+        // A statement of this transaction failed and nobody rolled back past it.
+        rollback();
+        throw DbError(QStringLiteral("事务中有语句失败，整个事务已撤销"), sql);
+    }
     QSqlQuery q(database());
-    if (!q.exec(sql))
-        throw DbError::fromSql(q.lastError(), sql);
+    if (!q.exec(sql)) {
+        const DbError error = errorOf(q.lastError(), sql);
+        // A PostgreSQL transaction whose COMMIT failed is over; nothing of it stays.
+        if (m_engine == Engine::PostgreSQL && m_txDepth == 1) {
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+            m_txDepth = 0;
+            m_clockKnown = false;
+        }
+        throw error;
+    }
     --m_txDepth;
 }
 
@@ -452,9 +683,13 @@ void TFdm::rollback()
         q.finish();
         ok = ok && q.exec(QStringLiteral("RELEASE lx%1").arg(m_txDepth - 1));
     }
+    if (m_failedDepth >= m_txDepth)
+        m_failedDepth = 0;
     --m_txDepth;
+    // Settings made inside the rolled-back part (the clock) are undone with it.
+    m_clockKnown = false;
     if (!ok)
-        throw DbError::fromSql(q.lastError(), QString());
+        throw errorOf(q.lastError(), QString());
 }
 
 QString TFdm::Quoted(const QString &text)
@@ -528,7 +763,7 @@ QString TFdm::NextCode(const QString &field, const QString &table, const QString
     if (!Connected())
         throw DbError(DbError::connectionLost(), sql, DbError::Kind::ConnectionLost);
     if (!q.exec(sql))
-        throw DbError::fromSql(q.lastError(), sql);
+        throw errorOf(q.lastError(), sql);
     QVariant max;
     if (q.next())
         max = q.value(0);

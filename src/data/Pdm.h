@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/SystemIni.h"
 #include "data/DbError.h"
+#include "data/JetSql.h"
 #include "data/Query.h"
 
 #include <QObject>
@@ -16,10 +17,6 @@
 
 class QueryModel;
 
-namespace JetSql {
-struct Translation;
-}
-
 class TFdm : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +28,13 @@ public:
     ~TFdm() override;
 
     static TFdm *instance();
+
+    // The engine behind the connection: the SQLite file, or a PostgreSQL server named in
+    // System.ini [Database] (Driver=QPSQL) that several workstations share.
+    // (The translator's dialect: SQLite or PostgreSQL.)
+    using Engine = JetSql::Dialect;
+    Engine engine() const { return m_engine; }
+    bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
 
     QString ProgramFolder;   // with a trailing '/'
     SystemIni *Config = nullptr;
@@ -106,7 +110,8 @@ public:
     QVector<QVariant> aggregate(const QString &jetSql, const QHash<QString, QVariant> &params,
                                 const QStringList &sumFields);
 
-    // Transactions nest: the outermost is BEGIN IMMEDIATE … COMMIT, inner ones savepoints.
+    // Transactions nest: the outermost is BEGIN IMMEDIATE … COMMIT on SQLite (BEGIN … COMMIT,
+    // read committed, on PostgreSQL), inner ones savepoints.
     void beginTransaction();
     void commit();
     void rollback();
@@ -129,6 +134,25 @@ private:
     std::unique_ptr<QSqlQuery> runTranslated(const QString &jetSql, const QHash<QString, QVariant> &params,
                                              const std::function<QString(const QString &)> &wrap = {});
     bool checkDatabaseFile(const QString &path, const QString &folder);
+    bool openSqlite(QSqlDatabase &db);
+    bool openPostgres(QSqlDatabase &db);
+    bool confirmForeignServerDatabase(QSqlDatabase &db);
+    // The error of a failed statement, told apart from a lost connection (a PostgreSQL
+    // connection stays "open" after the server went away).
+    DbError errorOf(const QSqlError &error, const QString &sql);
+    // PostgreSQL: the session setting lensora.clock follows the program clock (a fixed
+    // instant as 'yyyy-MM-dd HH:mm:ss', empty for the real clock); now() and date() on
+    // the server read it. Pushed at connect and before a statement when it changed.
+    void syncClock();
+    QString m_clockPushed;
+    bool m_clockKnown = false;
+    Engine m_engine = Engine::SQLite;
+    // PostgreSQL: the transaction depth at which a statement failed (0: none). A failed
+    // statement spoils the transaction up to the savepoint below it; a COMMIT then would
+    // quietly roll everything back, so commit() refuses it instead.
+    int m_failedDepth = 0;
+    // A statement found the server gone: the connection counts as closed until reopened.
+    bool m_lost = false;
     bool confirmForeignDatabase(QSqlDatabase &db, const QString &path);
     static QString openErrorText(const DbError &e, const QString &path);
 

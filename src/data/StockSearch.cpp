@@ -19,6 +19,10 @@ void run(QSqlDatabase &db, const QString &sql)
 
 bool tablesPresent(TFdm *dm, const QStringList &names)
 {
+    // PostgreSQL has no full-text tables here (its trigram indexes sit on the columns):
+    // the picker uses its plain statement.
+    if (dm->isPostgres())
+        return false;
     QSqlQuery q(dm->database());
     const QString list = QLatin1Char('\'') + names.join(QStringLiteral("','")) + QLatin1Char('\'');
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master where name in (%1)").arg(list)) || !q.next())
@@ -71,6 +75,12 @@ std::optional<QString> candidateItems(TFdm *dm, const QString &text, const QStri
 
 void createIndex(QSqlDatabase &db)
 {
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        for (const char *col : {"kczd1", "kczd2"})
+            run(db, QStringLiteral("create index if not exists kcmx_attr_trgm_%1 on kcmx using gin ((%1::text) gin_trgm_ops)")
+                        .arg(QLatin1String(col)));
+        return;
+    }
     // An engine built without full-text search keeps no index: the picker then searches plainly.
     {
         QSqlQuery probe(db);

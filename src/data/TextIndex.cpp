@@ -222,6 +222,10 @@ QString rowidConditionQuoted(const Layout &layout, Path path, const QString &tex
 
 bool indexPresent(TFdm *dm, const Layout &layout)
 {
+    // PostgreSQL keeps trigram GIN indexes on the columns themselves: the searches use
+    // the plain condition there.
+    if (dm->isPostgres())
+        return false;
     QSqlQuery q(dm->database());
     q.prepare(QStringLiteral("select count(*) from sqlite_master where (type='trigger' and name in (?,?,?)) "
                              "or (type='table' and name in (?,?,?,?))"));
@@ -236,6 +240,16 @@ bool indexPresent(TFdm *dm, const Layout &layout)
 
 void createIndex(QSqlDatabase &db, const Layout &s)
 {
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        // One trigram GIN index per searched column (pg_trgm folds case, so it serves
+        // case-blind substring tests of the text).
+        for (const Column &c : s.columns) {
+            const QString col = QString::fromLatin1(c.column).toLower();
+            run(db, QStringLiteral("create index if not exists %1_trgm_%2 on %3 using gin ((%2::text) gin_trgm_ops)")
+                        .arg(QLatin1String(s.prefix), col, QString::fromLatin1(s.table).toLower()));
+        }
+        return;
+    }
     // Numbers 1..shortLength for cutting values into pieces inside the triggers.
     run(db, QStringLiteral("create table if not exists %1(n integer primary key)").arg(name(s, "_seq")));
     run(db, QStringLiteral("with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "

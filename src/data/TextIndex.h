@@ -6,7 +6,9 @@
 //
 // SQLite: a contentless trigram full-text table for terms of three or more characters
 // and a full-text table of one- and two-character pieces for shorter terms, both kept
-// by triggers that fire only when an indexed column changes. Values longer than the
+// by triggers that fire only when an indexed column changes. PostgreSQL: trigram GIN
+// indexes (pg_trgm) on the columns, and every search is the plain test (indexPath answers
+// Plain there). Values longer than the
 // short index covers are listed apart (short terms then use the plain test). An engine
 // without full-text search keeps no index and every search is the plain test.
 // Used by the item search and the member search; this is the only place that knows

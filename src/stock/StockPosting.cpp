@@ -27,7 +27,7 @@ public:
     {
         const JetSql::Translation *tr;
         try {
-            tr = &JetSql::translateCached(jet);
+            tr = &JetSql::translateCached(jet, dm->engine());
         } catch (const JetSqlError &e) {
             throw DbError(e.message(), jet);
         }

@@ -15,6 +15,23 @@ void sql(TFdm *dm, const QString &text)
     if (!q.exec(text))
         QFAIL(qPrintable(q.lastError().text()));
 }
+
+// A trigger that refuses inserts into Jzzd as a unique collision (when: a condition on the
+// new row, or empty for every row), as another workstation's row would.
+void refuseAsTaken(TFdm *dm, const QString &when)
+{
+    if (TestEnv::onPostgres()) {
+        sql(dm, QStringLiteral("CREATE FUNCTION taken() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                               "IF %1 THEN RAISE unique_violation USING MESSAGE = 'duplicate key value'; END IF; "
+                               "RETURN NEW; END $f$")
+                    .arg(when.isEmpty() ? QStringLiteral("true") : when));
+        sql(dm, "CREATE TRIGGER taken BEFORE INSERT ON jzzd FOR EACH ROW EXECUTE FUNCTION taken()");
+        return;
+    }
+    sql(dm, QStringLiteral("CREATE TEMP TRIGGER taken BEFORE INSERT ON Jzzd %1"
+                           "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: Jzzd.Zdh'); END")
+                .arg(when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when + QLatin1Char(' ')));
+}
 } // namespace
 
 class TestNumbering : public QObject {
@@ -83,6 +100,17 @@ void TestNumbering::serialIndexServesTheDraw()
 {
     TestEnv env;
     QSqlQuery q(env.dm->database());
+    if (TestEnv::onPostgres()) {
+        // The plan of the draw's statement, sequential scans ruled out (the table is empty).
+        QVERIFY(q.exec("SET enable_seqscan = off"));
+        QVERIFY(q.exec("EXPLAIN SELECT zdh FROM jzzd WHERE length(zdh) = 14 AND zdh >= 'A0' AND zdh < 'A:' "
+                       "AND substr(zdh, 2) !~ '[^0-9]' ORDER BY zdh DESC LIMIT 1"));
+        QString plan;
+        while (q.next())
+            plan += q.value(0).toString() + QLatin1Char('\n');
+        QVERIFY2(plan.contains("ix_jzzd_serial_zdh"), qPrintable(plan));
+        return;
+    }
     QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT Zdh FROM Jzzd WHERE length(Zdh) = 14 AND Zdh >= 'A0' AND Zdh < 'A:' "
                    "AND substr(Zdh, 2) NOT GLOB '*[^0-9]*' ORDER BY Zdh DESC LIMIT 1"));
     QVERIFY(q.next());
@@ -95,8 +123,7 @@ void TestNumbering::insertDrawsPastACollision()
     // index refuses the first attempt, the next number above it is stored and returned,
     // and the rows written before the collision in that attempt are gone.
     TestEnv env;
-    sql(env.dm.get(), "CREATE TEMP TRIGGER taken BEFORE INSERT ON Jzzd WHEN NEW.Zdh = 'A0000' "
-                      "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: Jzzd.Zdh'); END");
+    refuseAsTaken(env.dm.get(), "NEW.Zdh = 'A0000'");
     DbTransaction tx(env.dm.get());
     env.exec("insert into jfmx(jfzdh) values('kept')");
     QStringList tried;
@@ -139,8 +166,7 @@ void TestNumbering::otherErrorsAreNotRetried()
 void TestNumbering::attemptsRunOut()
 {
     TestEnv env;
-    sql(env.dm.get(), "CREATE TEMP TRIGGER taken BEFORE INSERT ON Jzzd "
-                      "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: Jzzd.Zdh'); END");
+    refuseAsTaken(env.dm.get(), QString());
     int calls = 0;
     try {
         InsertWithNextSerial(

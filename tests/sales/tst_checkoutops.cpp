@@ -6,6 +6,7 @@
 #include "sales/CheckoutOps.h"
 #include "sales/SaleScreenOps.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -70,11 +71,53 @@ Sale memberSale()
 }
 
 // One value of a plain SQLite statement (the checks concatenate with ||).
+// The checks below are written in SQLite's SQL; on PostgreSQL the same text is adapted:
+// group_concat becomes string_agg (in row order), ifnull coalesce, and the amounts joined
+// into text are written as SQLite writes a real (jet_sqlt: 50.0, not 50).
+QString forEngine(const QString &sql)
+{
+    if (!TestEnv::onPostgres())
+        return sql;
+    QString out = sql;
+    const bool joined = out.contains("||") || out.contains("group_concat");
+    if (joined)
+        out.replace(QRegularExpression("\\b(fkje|kc|Empje|Empjf|zdjf)\\b"), "jet_sqlt(\\1)");
+    QString order;
+    if (out.contains(QRegularExpression("from kcmx\\b")))
+        order = " ORDER BY kcmxid";
+    else if (out.contains(QRegularExpression("from Fkmx\\b")))
+        order = " ORDER BY id";
+    // group_concat(x, ',') and group_concat(x): the argument runs to the matching parenthesis.
+    for (int at = out.indexOf("group_concat("); at >= 0; at = out.indexOf("group_concat(")) {
+        int depth = 0, end = at + 12, comma = -1;
+        bool quoted = false;
+        for (; end < out.size(); ++end) {
+            if (out[end] == '\'')
+                quoted = !quoted;
+            else if (quoted)
+                continue;
+            else if (out[end] == '(')
+                ++depth;
+            else if (out[end] == ')' && --depth == 0)
+                break;
+            else if (out[end] == ',' && depth == 1)
+                comma = end;
+        }
+        const QString arg = out.mid(at + 13, (comma >= 0 ? comma : end) - at - 13);
+        out = out.left(at) + "string_agg((" + arg + ")::text, ','" + order + ")" + out.mid(end + 1);
+    }
+    out.replace("ifnull(", "coalesce(");
+    return out;
+}
+
 QString str(TestEnv &env, const QString &sql)
 {
     QSqlQuery q(env.dm->database());
-    if (!q.exec(sql) || !q.next())
+    if (!q.exec(forEngine(sql)) || !q.next())
         return QStringLiteral("<%1>").arg(q.lastError().text());
+    // A comparison is 1 or 0 on SQLite, a boolean on PostgreSQL.
+    if (q.value(0).typeId() == QMetaType::Bool)
+        return q.value(0).toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return q.value(0).toString();
 }
 
@@ -220,8 +263,7 @@ private slots:
         QCOMPARE(str(env, "select Empjf from Emp_jbzl where Empid='R1'"), QStringLiteral("2"));
         QCOMPARE(env.count("jfmx where Hyid='R1' and jfzdh='" + p.billNo + "'"), 1);
         // A failing bill takes the award back with it.
-        QSqlQuery q(env.dm->database());
-        QVERIFY(q.exec("CREATE TRIGGER boom BEFORE INSERT ON Emp_Tv BEGIN SELECT RAISE(ABORT,'boom'); END"));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "boom", "INSERT", "Emp_Tv"));
         QVERIFY_THROWS_EXCEPTION(DbError, PostSale(env.dm.get(), memberSale()));
         QCOMPARE(str(env, "select Empjf from Emp_jbzl where Empid='R1'"), QStringLiteral("2"));
     }
@@ -288,26 +330,28 @@ private slots:
     // A failure at each writing statement in turn leaves nothing; then the same sale posts.
     void failureAtEachStatementLeavesNothing_data()
     {
-        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("when");
         for (const char *t : {"jfmx", "YGCAll", "Emp_Pd", "Jzzd", "Fkmx", "lbxf", "YGDGL", "Emp_Tv"})
-            QTest::newRow(t) << QString("CREATE TRIGGER boom BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT,'boom'); END").arg(t);
-        QTest::newRow("stock") << "CREATE TRIGGER boom BEFORE UPDATE ON kcmx BEGIN SELECT RAISE(ABORT,'boom'); END";
-        QTest::newRow("balance") << "CREATE TRIGGER boom BEFORE UPDATE OF Empje ON Emp_jbzl BEGIN SELECT RAISE(ABORT,'boom'); END";
-        QTest::newRow("last visit") << "CREATE TRIGGER boom BEFORE UPDATE OF Empxfsj ON Emp_jbzl "
-                                       "WHEN NEW.Empjf = OLD.Empjf BEGIN SELECT RAISE(ABORT,'boom'); END";
+            QTest::newRow(t) << "INSERT" << t << "";
+        QTest::newRow("stock") << "UPDATE" << "kcmx" << "";
+        QTest::newRow("balance") << "UPDATE OF Empje" << "Emp_jbzl" << "";
+        QTest::newRow("last visit") << "UPDATE OF Empxfsj" << "Emp_jbzl" << "NEW.Empjf = OLD.Empjf";
     }
     void failureAtEachStatementLeavesNothing()
     {
-        QFETCH(QString, trigger);
+        QFETCH(QString, event);
+        QFETCH(QString, table);
+        QFETCH(QString, when);
         TestEnv env;
         addFixture(env);
         setSession(env.dm.get());
-        QSqlQuery q(env.dm->database());
-        QVERIFY2(q.exec(trigger), qPrintable(q.lastError().text()));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "boom", event, table, when));
         const QString before = state(env);
         QVERIFY_THROWS_EXCEPTION(DbError, PostSale(env.dm.get(), memberSale()));
         QCOMPARE(state(env), before);
-        QVERIFY(q.exec("DROP TRIGGER boom"));
+        QVERIFY(TestEnv::dropFailure(env.dm.get(), "boom", table));
         const PostedSale p = PostSale(env.dm.get(), memberSale());
         QCOMPARE(rowsOf(env, p.billNo), 1 + 2 + 3 + 1 + 1 + 1 + 1);
     }

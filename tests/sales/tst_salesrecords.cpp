@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace SalesRecords;
@@ -91,10 +92,10 @@ int rowsOfBill(TestEnv &env, const QString &no)
 QStringList columnsOf(TestEnv &env, const QString &table)
 {
     QStringList out;
-    QSqlQuery q(env.dm->database());
-    q.exec("PRAGMA table_info(" + table + ")");
-    while (q.next())
-        out << q.value(1).toString();
+    // PostgreSQL holds the names in lower case.
+    const QSqlRecord rec = env.dm->database().record(TestEnv::onPostgres() ? table.toLower() : table);
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
     return out;
 }
 
@@ -233,8 +234,7 @@ void TestSalesRecords::collisionStoresUnderTheNextNumber()
     TestEnv env;
     setSession(env.dm.get());
     addItems(env);
-    sql(env.dm.get(), "CREATE TEMP TRIGGER taken BEFORE INSERT ON Jzzd WHEN NEW.Zdh = '2401050000' "
-                      "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: Jzzd.Zdh'); END");
+    QVERIFY(TestEnv::failChanges(env.dm.get(), "taken", "INSERT", "Jzzd", "NEW.Zdh = '2401050000'", true));
     Bill b = cashBill();
     b.lines << line("P001", "非球面镜片", 2, 50);
     DbTransaction tx(env.dm.get());

@@ -270,8 +270,7 @@ private slots:
         env.exec("insert into kcmx(bh,kc,CkNum,ph,yxq,KcZD1,KcZD2,KcZD3,KcZD4,KcZD5,KcZD6) "
                  "values('A1',5,'000','','','','','','','','')");
         if (trigger)
-            env.dm->database().exec("CREATE TRIGGER refuse BEFORE INSERT ON hdmx WHEN NEW.hdmxbm = 'B1' "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            QVERIFY(TestEnv::failChanges(env.dm.get(), "refuse", "INSERT", "hdmx", "NEW.hdmxbm = 'B1'"));
         QVector<PurchaseLine> lines;
         for (int i = 1; i <= 160; ++i)
             lines.append(line(i == 150 ? "B1" : "A1", "1", "2.00", i));

@@ -20,6 +20,25 @@ public:
 
     QString folder() const { return dm->ProgramFolder; }
 
+    // The engine under test: PostgreSQL when LENSORA_TEST_ENGINE=QPSQL (a throwaway server
+    // named by LENSORA_TEST_PGHOST, LENSORA_TEST_PGPORT, LENSORA_TEST_PGUSER), else SQLite.
+    static bool onPostgres();
+    // Points the System.ini of a program folder at a fresh, empty database of the engine
+    // under test (PostgreSQL: a new database on the test server, dropped when the test
+    // program ends); nothing to do on SQLite, whose file lives in the folder. For tests
+    // that build their own TFdm on a folder. Returns the database name ("" on SQLite).
+    // empty: a database without any table (else it holds a new shop's schema and rows).
+    static QString prepareFolder(const QString &programFolder, bool empty = false);
+    // Drops a database made by prepareFolder now (its connections must be closed).
+    static void dropDatabase(const QString &name);
+    // Makes changes of a table fail, as a broken disk or another workstation would, through
+    // a trigger named `name` written for the engine under test. event: "INSERT", "UPDATE" or
+    // "UPDATE OF column"; when: a condition on NEW/OLD (empty: every row); unique: the error
+    // is a unique collision. Returns false when the trigger could not be made.
+    static bool failChanges(TFdm *dm, const QString &name, const QString &event, const QString &table,
+                            const QString &when = QString(), bool unique = false);
+    static bool dropFailure(TFdm *dm, const QString &name, const QString &table);
+
     // Runs a Jet statement through the data module (throws DbError).
     int exec(const QString &jetSql, const QHash<QString, QVariant> &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
@@ -31,6 +50,9 @@ public:
     QTemporaryDir dir;
     TestUi ui;
     std::unique_ptr<TFdm> dm;
+
+private:
+    QString m_database;
 };
 
 // Finds a child by objectName and fails the current test when it is missing (the rest
