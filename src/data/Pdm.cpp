@@ -601,7 +601,8 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
             const QSqlRecord rec = q.record();
             fields->clear();
             for (int i = 0; i < rec.count(); ++i)
-                fields->append(rec.fieldName(i));
+                fields->append(m_engine == Engine::PostgreSQL ? Schema::columnName(rec.fieldName(i))
+                                                              : rec.fieldName(i));
             const int n = rec.count();
             while (q.next()) {
                 QVector<QVariant> row(n);

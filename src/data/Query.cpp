@@ -1,6 +1,7 @@
 #include "data/Query.h"
 #include <optional>
 #include "data/Pdm.h"
+#include "data/Schema.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -221,7 +222,7 @@ void Query::Open()
             const QSqlRecord rec = m_cursor->record();
             QStringList fields;
             for (int i = 0; i < rec.count(); ++i)
-                fields.append(rec.fieldName(i));
+                fields.append(m_dm->isPostgres() ? Schema::columnName(rec.fieldName(i)) : rec.fieldName(i));
             readField(fields);
             readRows(m_batch, m_rows);
         } else {

@@ -9,6 +9,7 @@
 #include "data/StockSearch.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -814,6 +815,18 @@ void upgrade(QSqlDatabase &db)
         });
     if (isPg(db))
         installFunctions(db);
+}
+
+QString columnName(const QString &name)
+{
+    static const QHash<QString, QString> spelling = [] {
+        QHash<QString, QString> h;
+        for (const TableDef &t : kTables)
+            for (const Column &c : parseColumns(t))
+                h.insert(c.name.toLower(), c.name);   // the last table's spelling, should two differ
+        return h;
+    }();
+    return spelling.value(name.toLower(), name);
 }
 
 QStringList tableNames()

@@ -15,4 +15,7 @@ int currentVersion();
 void upgrade(QSqlDatabase &db);
 // Every table the schema creates.
 QStringList tableNames();
+// A result column's name as the schema spells it ("fkfsmc" -> "Fkfsmc"): PostgreSQL hands
+// back every unquoted name in lower case. Names the schema does not declare come back as given.
+QString columnName(const QString &name);
 } // namespace Schema

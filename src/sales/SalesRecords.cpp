@@ -395,11 +395,13 @@ PostedBill post(TFdm *dm, const Bill &bill, const QString &fixedNumber)
     PostedBill out;
     out.time = t;
     out.remark = remark;
-    // Inside a caller's transaction the bill joins it: a failure propagates and the caller's
-    // transaction takes everything back, so a savepoint of its own (whose journal would copy
-    // every page the bill touches) buys nothing.
+    // Inside a caller's transaction on SQLite the bill joins it: a failure propagates and the
+    // caller's transaction takes everything back, and a savepoint of its own would copy every
+    // page the bill touches into its journal. A failing first statement (the header, e.g. a
+    // number taken) writes nothing, so the caller may still go on. On PostgreSQL any failed
+    // statement spoils the transaction, so there the bill keeps its (cheap) savepoint.
     std::optional<DbTransaction> tx;
-    if (dm->transactionDepth() == 0)
+    if (dm->transactionDepth() == 0 || dm->isPostgres())
         tx.emplace(dm);
     if (!fixedNumber.isEmpty()) {
         writeHeader(fixedNumber);

@@ -133,7 +133,8 @@ struct PostedBill {
 // one bill inside the caller's transaction, under a bill number drawn in that transaction
 // (a collision on the unique bill number draws again). Operator, point of sale, warehouse
 // and shop code come from dm->Session. Throws SalesRefusal when a line's item or its
-// category no longer exists (the message names the item), DbError otherwise.
+// category no longer exists (the message names the item), DbError otherwise. Inside a
+// caller's transaction a failure after the header leaves that transaction to be rolled back.
 PostedBill PostBill(TFdm *dm, const Bill &bill);
 // The same rows under a number the caller already holds (a bill carried over from another
 // file); no number is drawn, and a number that exists fails with a unique collision.

@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 #include "core/Clock.h"
 #include "data/Pdm.h"
+#include "data/Query.h"
 #include "data/Schema.h"
 
 #include <QSqlError>
@@ -20,6 +21,7 @@ private slots:
     void lostServerReopens();
     void failedStatementSpoilsTheCommit();
     void versionTableHoldsEveryStep();
+    void resultNamesAsTheSchemaSpellsThem();
 };
 
 void TestEngine::errorKinds_data()
@@ -146,6 +148,26 @@ void TestEngine::versionTableHoldsEveryStep()
     }
     QVERIFY(q.exec("SELECT count(*) FROM lensora_schema_version") && q.next());
     QCOMPARE(q.value(0).toInt(), steps);
+}
+
+void TestEngine::resultNamesAsTheSchemaSpellsThem()
+{
+    // Forms look result columns up by the schema's spelling, on either engine.
+    TestEnv env;
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+    env.dm->execute(QStringLiteral("select Fkfsmc, FKbm from Fkfs order by FKbm"), {}, &fields, &rows);
+    QCOMPARE(fields, (QStringList{QStringLiteral("Fkfsmc"), QStringLiteral("FKbm")}));
+    QVERIFY(!rows.isEmpty());
+    for (const bool onDemand : {false, true}) {
+        Query q(env.dm.get(), QStringLiteral("q"));
+        q.setFetchOnDemand(onDemand);
+        q.setSQL(QStringLiteral("select * from Fkfs"));
+        q.Open();
+        QVERIFY2(q.FieldNames().contains(QStringLiteral("Fkfsmc")), qPrintable(q.FieldNames().join(',')));
+        QVERIFY(q.FieldNames().contains(QStringLiteral("FKbm")));
+        q.Close();
+    }
 }
 
 QTEST_MAIN(TestEngine)
