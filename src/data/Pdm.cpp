@@ -517,10 +517,12 @@ std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<Q
 QVector<QVariant> TFdm::aggregate(const QString &jetSql, const QHash<QString, QVariant> &params,
                                   const QStringList &sumFields)
 {
-    const auto q = runTranslated(jetSql, params, [&sumFields](const QString &sql) {
+    // PostgreSQL holds every name in lower case (result names carry the schema's spelling).
+    const bool lower = m_engine == Engine::PostgreSQL;
+    const auto q = runTranslated(jetSql, params, [&sumFields, lower](const QString &sql) {
         QString wrapped = QStringLiteral("SELECT count(*)");
         for (const QString &f : sumFields)
-            wrapped += QStringLiteral(", sum(t.%1)").arg(engineName(f));
+            wrapped += QStringLiteral(", sum(t.%1)").arg(engineName(lower ? f.toLower() : f));
         return wrapped + QStringLiteral(" FROM (") + sql + QStringLiteral(") AS t");
     });
     QVector<QVariant> result;
