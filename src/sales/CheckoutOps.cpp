@@ -199,79 +199,76 @@ PostedSale PostSale(TFdm *dm, const Sale &sale, const PostOptions &options)
 
     // Header, payments, lines and both examination records; the bill writer draws the number.
     const QString billNo = SalesRecords::PostBill(dm, toWrite).number;
-    {
-        out.billNo = billNo;
-        out.pointsBillNo.clear();
-        // The points bill number comes before the bill's first ledger row.
-        if (redeeming)
-            out.pointsBillNo = SalesRecords::NextPointsBillNumber(dm);
+    out.billNo = billNo;
+    // The points bill number comes before the bill's first ledger row.
+    if (redeeming)
+        out.pointsBillNo = SalesRecords::NextPointsBillNumber(dm);
 
-        // 1. Points earned: the credit (members allowed to earn), its ledger row, the referral award.
-        if (out.pointsEarned != 0) {
-            dm->execute(QStringLiteral("update Emp_jbzl set Empjf=Empjf + :aa where Empid=:id and EmpKJF=:ab"),
-                        {{QStringLiteral("aa"), out.pointsEarned}, {QStringLiteral("ab"), true},
-                         {QStringLiteral("id"), customerNo}});
-            dm->execute(QStringLiteral("Insert into jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc) "
-                                       "values(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc)"),
-                        {{QStringLiteral("jfzdh"), billNo}, {QStringLiteral("Hyid"), customerNo},
-                         {QStringLiteral("zdjf"), out.pointsEarned}, {QStringLiteral("Users"), operatorCode},
-                         {QStringLiteral("jfsj"), t}, {QStringLiteral("jfsyd"), pos},
-                         {QStringLiteral("jfbm"), QStringLiteral("结账积分")}, {QStringLiteral("jfrj"), t},
-                         {QStringLiteral("jfjb"), t}, {QStringLiteral("Jfjbbc"), QStringLiteral("*")}});
-            Points::awardReferral(dm, customerNo, billNo, double(out.pointsEarned));
-        }
-        // 2. Follow-up call.
-        if (sale.followUp) {
-            dm->execute(QStringLiteral("Insert into YGCAll(CAEmpid,CAnr,CAdate,CAdh,CAbz,CAstatus,CA_syd) "
-                                       "values(:id,:nr,:CAdate,:dh,:bz,1,:syd)"),
-                        {{QStringLiteral("id"), customerNo}, {QStringLiteral("nr"), remark},
-                         {QStringLiteral("CAdate"), sale.followUpDate.toString(QStringLiteral("yyyy-MM-dd"))},
-                         {QStringLiteral("dh"), billNo}, {QStringLiteral("bz"), QStringLiteral("是")},
-                         {QStringLiteral("syd"), pos}});
-        }
-        // 3. Pick-up record.
-        if (options.pickupRecord && sale.pickupDays >= 0) {
-            dm->execute(QStringLiteral("Insert into Emp_Pd(Pd_Emp,Pd_pdsj,Pd_ldsj,Pd_User,Pd_Mark,Pd_Statu,Pd_Dh,pd_syd) "
-                                       "values(:id,:due,:day,:user,:mark,:statu,:dh,:syd)"),
-                        {{QStringLiteral("id"), customerNo},
-                         {QStringLiteral("due"), t.date().addDays(sale.pickupDays).toString(QStringLiteral("yyyy-MM-dd"))},
-                         {QStringLiteral("day"), day}, {QStringLiteral("user"), operatorCode},
-                         {QStringLiteral("mark"), remark}, {QStringLiteral("statu"), QStringLiteral("待取")},
-                         {QStringLiteral("dh"), billNo}, {QStringLiteral("syd"), pos}});
-        }
-        // Stored value and points spent.
-        if (card != 0)
-            dm->execute(QStringLiteral("update Emp_jbzl set Empje=round(Empje - :x, 2) where Empid=:id"),
-                        {{QStringLiteral("x"), FenValue(card)}, {QStringLiteral("id"), customerNo}});
-        if (redeeming) {
-            const double count = FenValue(pointsCount);
-            dm->execute(QStringLiteral("update Emp_jbzl set Empxfsj=:d, Empjf=Empjf - :n where Empid=:id"),
-                        {{QStringLiteral("d"), day}, {QStringLiteral("n"), count}, {QStringLiteral("id"), customerNo}});
-            dm->execute(QStringLiteral("Insert into jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfjb,Jfjbbc,jfbz) "
-                                       "values(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfjb,:Jfjbbc,:jfbz)"),
-                        {{QStringLiteral("jfzdh"), out.pointsBillNo}, {QStringLiteral("Hyid"), customerNo},
-                         {QStringLiteral("zdjf"), -count}, {QStringLiteral("Users"), operatorCode},
-                         {QStringLiteral("jfsj"), t}, {QStringLiteral("jfsyd"), pos},
-                         {QStringLiteral("jfbm"), QStringLiteral("积分结账")}, {QStringLiteral("jfjb"), t},
-                         {QStringLiteral("Jfjbbc"), QStringLiteral("*")}, {QStringLiteral("jfbz"), billNo}});
-        }
-        // Stock taken, per stock row; with stock checking the row must still hold the quantity.
-        for (const SalesRecords::SaleLine &l : bill.lines) {
-            if (l.stockId < 0)
-                continue;
-            const QHash<QString, QVariant> p{{QStringLiteral("q"), l.quantity}, {QStringLiteral("id"), l.stockId}};
-            if (sale.stockCheck) {
-                if (dm->execute(QStringLiteral("Update kcmx set kc=kc-:q where Kcmxid=:id and kc>=:q"), p) == 0)
-                    throw SalesRefusal(l.itemName.trimmed() + QStringLiteral("的库存不足！"));
-            } else {
-                dm->execute(QStringLiteral("Update kcmx set kc=kc-:q where Kcmxid=:id"), p);
-            }
-        }
-        // 9. Last visit.
-        if (options.lastVisit && !walkIn)
-            dm->execute(QStringLiteral("update Emp_jbzl set Empxfsj=:d where Empid=:id"),
-                        {{QStringLiteral("d"), day}, {QStringLiteral("id"), customerNo}});
+    // 1. Points earned: the credit (members allowed to earn), its ledger row, the referral award.
+    if (out.pointsEarned != 0) {
+        dm->execute(QStringLiteral("update Emp_jbzl set Empjf=Empjf + :aa where Empid=:id and EmpKJF=:ab"),
+                    {{QStringLiteral("aa"), out.pointsEarned}, {QStringLiteral("ab"), true},
+                     {QStringLiteral("id"), customerNo}});
+        dm->execute(QStringLiteral("Insert into jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc) "
+                                   "values(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc)"),
+                    {{QStringLiteral("jfzdh"), billNo}, {QStringLiteral("Hyid"), customerNo},
+                     {QStringLiteral("zdjf"), out.pointsEarned}, {QStringLiteral("Users"), operatorCode},
+                     {QStringLiteral("jfsj"), t}, {QStringLiteral("jfsyd"), pos},
+                     {QStringLiteral("jfbm"), QStringLiteral("结账积分")}, {QStringLiteral("jfrj"), t},
+                     {QStringLiteral("jfjb"), t}, {QStringLiteral("Jfjbbc"), QStringLiteral("*")}});
+        Points::awardReferral(dm, customerNo, billNo, double(out.pointsEarned));
     }
+    // 2. Follow-up call.
+    if (sale.followUp) {
+        dm->execute(QStringLiteral("Insert into YGCAll(CAEmpid,CAnr,CAdate,CAdh,CAbz,CAstatus,CA_syd) "
+                                   "values(:id,:nr,:CAdate,:dh,:bz,1,:syd)"),
+                    {{QStringLiteral("id"), customerNo}, {QStringLiteral("nr"), remark},
+                     {QStringLiteral("CAdate"), sale.followUpDate.toString(QStringLiteral("yyyy-MM-dd"))},
+                     {QStringLiteral("dh"), billNo}, {QStringLiteral("bz"), QStringLiteral("是")},
+                     {QStringLiteral("syd"), pos}});
+    }
+    // 3. Pick-up record.
+    if (options.pickupRecord && sale.pickupDays >= 0) {
+        dm->execute(QStringLiteral("Insert into Emp_Pd(Pd_Emp,Pd_pdsj,Pd_ldsj,Pd_User,Pd_Mark,Pd_Statu,Pd_Dh,pd_syd) "
+                                   "values(:id,:due,:day,:user,:mark,:statu,:dh,:syd)"),
+                    {{QStringLiteral("id"), customerNo},
+                     {QStringLiteral("due"), t.date().addDays(sale.pickupDays).toString(QStringLiteral("yyyy-MM-dd"))},
+                     {QStringLiteral("day"), day}, {QStringLiteral("user"), operatorCode},
+                     {QStringLiteral("mark"), remark}, {QStringLiteral("statu"), QStringLiteral("待取")},
+                     {QStringLiteral("dh"), billNo}, {QStringLiteral("syd"), pos}});
+    }
+    // Stored value and points spent.
+    if (card != 0)
+        dm->execute(QStringLiteral("update Emp_jbzl set Empje=round(Empje - :x, 2) where Empid=:id"),
+                    {{QStringLiteral("x"), FenValue(card)}, {QStringLiteral("id"), customerNo}});
+    if (redeeming) {
+        const double count = FenValue(pointsCount);
+        dm->execute(QStringLiteral("update Emp_jbzl set Empxfsj=:d, Empjf=Empjf - :n where Empid=:id"),
+                    {{QStringLiteral("d"), day}, {QStringLiteral("n"), count}, {QStringLiteral("id"), customerNo}});
+        dm->execute(QStringLiteral("Insert into jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfjb,Jfjbbc,jfbz) "
+                                   "values(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfjb,:Jfjbbc,:jfbz)"),
+                    {{QStringLiteral("jfzdh"), out.pointsBillNo}, {QStringLiteral("Hyid"), customerNo},
+                     {QStringLiteral("zdjf"), -count}, {QStringLiteral("Users"), operatorCode},
+                     {QStringLiteral("jfsj"), t}, {QStringLiteral("jfsyd"), pos},
+                     {QStringLiteral("jfbm"), QStringLiteral("积分结账")}, {QStringLiteral("jfjb"), t},
+                     {QStringLiteral("Jfjbbc"), QStringLiteral("*")}, {QStringLiteral("jfbz"), billNo}});
+    }
+    // Stock taken, per stock row; with stock checking the row must still hold the quantity.
+    for (const SalesRecords::SaleLine &l : bill.lines) {
+        if (l.stockId < 0)
+            continue;
+        const QHash<QString, QVariant> p{{QStringLiteral("q"), l.quantity}, {QStringLiteral("id"), l.stockId}};
+        if (sale.stockCheck) {
+            if (dm->execute(QStringLiteral("Update kcmx set kc=kc-:q where Kcmxid=:id and kc>=:q"), p) == 0)
+                throw SalesRefusal(l.itemName.trimmed() + QStringLiteral("的库存不足！"));
+        } else {
+            dm->execute(QStringLiteral("Update kcmx set kc=kc-:q where Kcmxid=:id"), p);
+        }
+    }
+    // 9. Last visit.
+    if (options.lastVisit && !walkIn)
+        dm->execute(QStringLiteral("update Emp_jbzl set Empxfsj=:d where Empid=:id"),
+                    {{QStringLiteral("d"), day}, {QStringLiteral("id"), customerNo}});
     tx.commit();
 
     if (options.logDateChange) {

@@ -1,4 +1,5 @@
 #include "sales/SaleScreenOps.h"
+#include "sales/CheckoutOps.h"
 
 #include "core/Clock.h"
 #include "data/Pdm.h"
@@ -22,13 +23,6 @@ std::optional<double> numberOf(const QVariant &value)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
-}
-
-QString hundredths(qint64 h)
-{
-    const QString sign = h < 0 ? QStringLiteral("-") : QString();
-    const qint64 a = h < 0 ? -h : h;
-    return sign + QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -103,7 +97,7 @@ QStringList DioptreList(double min, double max, double step)
         const qint64 v = lo + i * st;
         if (v > hi)
             break;
-        out << hundredths(v);
+        out << CheckoutOps::FenText(v);
     }
     return out;
 }
