@@ -1,6 +1,7 @@
 #include "BenchEnv.h"
 #include "TestEnv.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStringList>
 #include <cstdlib>
@@ -19,11 +20,26 @@ void removeFolders()
 }
 } // namespace
 
-TestEnv *newBenchEnv()
+void ensureBenchApplication()
 {
-    auto *env = new TestEnv;
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+}
+
+void removeAtExit(const QString &folder)
+{
     if (folders().isEmpty())
         std::atexit(removeFolders);
-    folders() << env->dir.path();
+    folders() << folder;
+}
+
+TestEnv *newBenchEnv()
+{
+    ensureBenchApplication();
+    auto *env = new TestEnv;
+    removeAtExit(env->dir.path());
     return env;
 }

@@ -5,6 +5,7 @@
 // pick-up list of one day. Each beside the same translated statements run through
 // QSqlQuery (prepared, every row read).
 #include "BenchEnv.h"
+#include "BenchSales.h"
 #include "TestEnv.h"
 #include "care/HistoryOps.h"
 #include "care/PYgjld.h"
@@ -26,13 +27,6 @@ const int kBills = qEnvironmentVariableIsSet("LENSORA_BENCH_BILLS") ? qEnvironme
                                                                       : 1000000;
 const QString kMember = QStringLiteral("M0000042");   // every 3,333rd bill: 301 bills
 const QDate kPickupDay(2023, 6, 1);
-
-void run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-}
 
 QString series(int count, const QString &insert)
 {
@@ -59,11 +53,7 @@ QString customer(const QString &i)
 TestEnv *historyDatabase()
 {
     static TestEnv *env = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         TFdm *dm = e->dm.get();
         dm->Session.operatorCode = QStringLiteral("Admin");
@@ -71,27 +61,27 @@ TestEnv *historyDatabase()
         QElapsedTimer timer;
         timer.start();
         QSqlDatabase db = dm->database();
-        run(db, QStringLiteral("PRAGMA cache_size = -1000000"));
-        run(db, QStringLiteral("BEGIN"));
-        run(db, QStringLiteral("INSERT INTO xmlb(kinid, kindname, Parent, sign, leve, lbfl) "
+        runFixture(db, QStringLiteral("PRAGMA cache_size = -1000000"));
+        runFixture(db, QStringLiteral("BEGIN"));
+        runFixture(db, QStringLiteral("INSERT INTO xmlb(kinid, kindname, Parent, sign, leve, lbfl) "
                                "VALUES ('K1', '单光镜片', 'XFXMFL', '1', 1, '镜片')"));
-        run(db, series(2000, QStringLiteral(
+        runFixture(db, series(2000, QStringLiteral(
             "INSERT INTO xfxm(Xmbm, xmmc, Xmdw, xmcbj, xmlb, xmfl, xmgg, xmys, xmcz, xmjm, xmQGD, xmSGD, xmcj, xmwh) "
             "SELECT 'P' || substr('0000' || j, -4), '商品' || j, '片', 10, 'K1', '镜片', '1.56', '透明', '树脂', '绿膜', "
             "'-2.00', '-0.50', '明月', '国械注准' || j FROM s")));
-        run(db, series(1000000, QStringLiteral(
+        runFixture(db, series(1000000, QStringLiteral(
             "INSERT INTO Emp_jbzl(Empid, EmpCard, Empcode, Empname, EmpSex, EmpPhone, Emptel, Empdz, Emppym, Emp_syd) "
             "SELECT 'M' || substr('0000000' || j, -7), 'K' || j, 'C' || j, '顾客' || j, '女', '139' || substr('00000000' "
             "|| j, -8), '', '某某路' || j || '号', 'GK', '001' FROM s")));
         const QString i = QStringLiteral("j");
-        run(db, series(kBills, QStringLiteral(
+        runFixture(db, series(kBills, QStringLiteral(
             "INSERT INTO Jzzd(Zdh, zdkhbh, zdkhxm, zdxmjp, Cfdh, xfje, yhje, zsje, mlje, ysje, ssje, zlje, jzbz, jzsj, "
             "Users, ZKms, jbsj, jbbc, Blh, rjsj, zdcwmc, zdsyd, zdsb, zdtrade, zdwt) "
             "SELECT %1, %3, '顾客', 'GK', '', 500, 0, 0, 0, 500, 500, 0, '*', %2, 'Admin', '', %2, '*', '', %2, "
             "'客户姓名：', '001', '', '', 1 FROM s")
                                    .arg(billNo(i), billTime(i), customer(i))));
         const QString b5 = QStringLiteral("(j / 5)");
-        run(db, series(kBills * 5, QStringLiteral(
+        runFixture(db, series(kBills * 5, QStringLiteral(
             "INSERT INTO lbxf(JZdh, xmbm, xmmc, jp, lbbm, lbmc, xmsx, xsdj, dzbl, dqdj, xsdw, xssl, xfje, Users, ysgh, "
             "Hsgh, khbh, khxm, jbbc, jzsj, khjp, Kcid, xfbz, xmcb, xmck, xfgg, LbSyd) "
             "SELECT %1, 'P' || substr('0000' || (j % 2000), -4), '商品' || (j % 2000), 'SP', 'K1', '单光镜片', '镜片', "
@@ -99,30 +89,30 @@ TestEnv *historyDatabase()
             "'001' FROM s")
                                        .arg(billNo(b5), billTime(b5), customer(b5))));
         const QString b3 = QStringLiteral("(j / 3)");
-        run(db, series(kBills * 3, QStringLiteral(
+        runFixture(db, series(kBills * 3, QStringLiteral(
             "INSERT INTO Fkmx(fkZdh, fkcode, fkmc, fkje, Fkkhbh, Fkkhxm, Fkxmjp, Created, Users, syd, symxbm, jbsj, jbbc, "
             "gzCode, gzxm) SELECT %1, '', CASE j % 3 WHEN 0 THEN '储值卡' WHEN 1 THEN '支付宝' ELSE '现金' END, "
             "CASE j % 3 WHEN 0 THEN 300 ELSE 100 END, %3, '顾客', 'GK', %2, 'Admin', '001', '*', %2, '*', %3, '顾客' "
             "FROM s")
                                        .arg(billNo(b3), billTime(b3), customer(b3))));
-        run(db, series(kBills, QStringLiteral(
+        runFixture(db, series(kBills, QStringLiteral(
             "INSERT INTO YGDGL(YG_zdh, YG_khid, YG_khxm, YG_khjp, YG_YGs, YG_DGy, YG_sj, YG_czy, YGDBZ, YG_syd, "
             "YG_RQJ, YG_LQJ, YG_RZJ, YG_LZJ, YG_RGZ, YG_LGZ, YG_TJ, YG_LTJ) SELECT %1, %3, '顾客', 'GK', '001', '002', "
             "%2, 'Admin', '初诊', '001', '-1.25', '-1.50', '-0.50', '-0.75', '180', '5', '31', '31' FROM s")
                                    .arg(billNo(i), billTime(i), customer(i))));
-        run(db, series(kBills, QStringLiteral(
+        runFixture(db, series(kBills, QStringLiteral(
             "INSERT INTO Emp_Tv(Tv_emid, Tv_Dh, Tv_yg_wd, Tv_tj_up, Tv_tj_aw, Tv_tj_lens, Tv_fz_zdy) "
             "SELECT %2, %1, '4点', 1, 0, 0, '右' FROM s")
                                    .arg(billNo(i), customer(i))));
         // Pick-up records: 1,000 a day over 1,000 days, three points of sale, half picked up.
-        run(db, series(1000000, QStringLiteral(
+        runFixture(db, series(1000000, QStringLiteral(
             "INSERT INTO Emp_Pd(Pd_Emp, Pd_pdsj, Pd_ldsj, Pd_User, Pd_Mark, Pd_Statu, Pd_Dh, pd_syd) "
             "SELECT 'M' || substr('0000000' || (j * 7 % 1000000), -7), date('2021-04-10', '+' || (j / 1000) || ' days'), "
             "date('2021-04-03', '+' || (j / 1000) || ' days'), 'Admin', '初配', CASE WHEN j % 2 THEN '已取' ELSE '待取' END, "
             "'B' || j, '00' || (1 + j % 3) FROM s")));
-        run(db, QStringLiteral("COMMIT"));
-        run(db, QStringLiteral("ANALYZE"));
-        run(db, QStringLiteral("PRAGMA cache_size = -2000"));
+        runFixture(db, QStringLiteral("COMMIT"));
+        runFixture(db, QStringLiteral("ANALYZE"));
+        runFixture(db, QStringLiteral("PRAGMA cache_size = -2000"));
         fprintf(stderr, "history database built in %.1f s\n", timer.elapsed() / 1000.0);
         return e;
     }();

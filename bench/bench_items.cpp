@@ -32,11 +32,7 @@ const char *const kWordJp[] = {"zj", "my", "flg", "bs", "cb", "fqm", "jj", "djd"
 TestEnv *itemDatabase()
 {
     static TestEnv *env = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         e->dm->Session.itemType = QStringLiteral("镜片");
         QSqlQuery q(e->dm->database());

@@ -25,11 +25,7 @@ long peakRssKb()
 TestEnv *listDatabase()
 {
     static TestEnv *env = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         QSqlQuery q(e->dm->database());
         q.exec("CREATE TABLE biglist(Empid TEXT, Empname TEXT, EmpCard TEXT, Empsj TEXT, Empaddr TEXT, "

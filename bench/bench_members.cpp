@@ -7,6 +7,7 @@
 //   BM_Check/…              each start-up check, with a match and without (a point of sale with
 //                           nothing due), and the original statements forced to scan (NOT INDEXED)
 //   BM_LapsedList           the lapsed-customer list with 900,000 rows: first screen and count
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "care/PEMPREASH.h"
 #include "care/Reminders.h"
@@ -64,6 +65,9 @@ struct Shop {
 
     Shop()
     {
+        // The shop lives for the whole run; its folders (gigabytes) go when the run ends.
+        removeAtExit(env.dir.path());
+        removeAtExit(copies.path());
         QSqlDatabase db = env.dm->database();
         env.dm->beginTransaction();
         // Birth dates spread over 70 years; a lunar member's month and day as lunar months
@@ -113,11 +117,7 @@ struct Shop {
 Shop &shop()
 {
     static Shop *s = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        ensureBenchApplication();
         return new Shop;
     }();
     return *s;

@@ -7,6 +7,7 @@
 //   BM_MemberRollForward    the login's birthday roll-forward of every member, index present
 //   BM_MemberListOpen       the member list on "显示所有": first screen and footers
 // MEMBER_BENCH_VERBOSE=1 prints each keystroke: term, path, milliseconds.
+#include "BenchEnv.h"
 #include "TestEnv.h"
 #include "core/Clock.h"
 #include "data/MemberIndex.h"
@@ -124,11 +125,7 @@ struct Shop {
 Shop &shop()
 {
     static Shop *s = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        ensureBenchApplication();
         return new Shop;
     }();
     return *s;

@@ -9,11 +9,7 @@ namespace {
 TestEnv *bigDatabase()
 {
     static TestEnv *env = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         // 1,000 days of 1,000 bills each: prefix "AB" + yymmdd + four digits.
         e->dm->beginTransaction();

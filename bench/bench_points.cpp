@@ -3,6 +3,7 @@
 // over 5,000,000 ledger rows and 1,000,000 members beside the same translated statement
 // through QSqlQuery.
 #include "BenchEnv.h"
+#include "BenchSales.h"
 #include "TestEnv.h"
 #include "data/JetSql.h"
 #include "members/Pjfmxtj.h"
@@ -27,27 +28,12 @@
 
 namespace {
 
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
-
-void run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-}
 
 // A program folder with the shipped receipt templates and one 20-line member bill.
 TestEnv *receiptDatabase()
 {
     static TestEnv *env = [] {
-        ensureApp();
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         QDir().mkpath(e->folder() + "Report");
         const QDir shipped(QCoreApplication::applicationDirPath() + "/Report");
@@ -132,25 +118,25 @@ const int kLedger = qEnvironmentVariableIsSet("LENSORA_BENCH_LEDGER") ? qEnviron
 TestEnv *ledgerDatabase()
 {
     static TestEnv *env = [] {
-        ensureApp();
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         QSqlDatabase db = e->dm->database();
         const int members = kLedger / 5;
-        run(db, "BEGIN");
-        run(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
+        runFixture(db, "BEGIN");
+        runFixture(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
                                "INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,EmpPhone,Emppym) "
                                "SELECT 'M' || substr('0000000' || j, -7), 'C' || j, 'C' || j, '客户' || j, "
                                "'139' || substr('00000000' || j, -8), CASE WHEN j % 5 = 0 THEN 'LKH' ELSE 'KH' END FROM s")
                 .arg(members - 1));
-        run(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
+        runFixture(db, QStringLiteral("WITH RECURSIVE s(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM s WHERE j < %1) "
                                "INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfbm,jfbz) "
                                "SELECT 'B' || j, 'M' || substr('0000000' || ((j * 7919) % %2), -7), 5, '001', "
                                "datetime('2020-01-01 08:00:00', '+' || (j * 1900 / %1 * 1000 / 1000) || ' days', "
                                "'+' || (j % 36000) || ' seconds'), '结账积分', '' FROM s")
                 .arg(kLedger - 1)
                 .arg(members));
-        run(db, "COMMIT");
-        run(db, "ANALYZE");
+        runFixture(db, "COMMIT");
+        runFixture(db, "ANALYZE");
         return e;
     }();
     return env;

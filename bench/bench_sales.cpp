@@ -56,11 +56,7 @@ QString series(int count, const QString &insert)
 TestEnv *salesDatabase()
 {
     static TestEnv *env = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         TFdm *dm = e->dm.get();
         dm->Session.operatorCode = QStringLiteral("Admin");

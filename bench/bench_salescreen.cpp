@@ -37,11 +37,7 @@ QString memberCodeOf(int i) { return QStringLiteral("C%1").arg(i, 8, 10, QChar('
 TestEnv *shop()
 {
     static TestEnv *env = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         QSqlQuery q(e->dm->database());
         e->dm->beginTransaction();

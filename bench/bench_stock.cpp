@@ -25,11 +25,7 @@ constexpr int kLinesPerItem = 5;
 TestEnv *stockDatabase()
 {
     static TestEnv *env = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        ensureBenchApplication();
         auto *e = newBenchEnv();
         const QString care = e->scalar("select kinid from xmlb where lbfl='护理'").toString();
         const QString lens = e->scalar("select kinid from xmlb where lbfl='镜片'").toString();
