@@ -49,6 +49,58 @@ int precisionOf(const QString &format)
 }
 } // namespace
 
+// execute()'s statements on SQLite, prepared once per connection and run through the
+// sqlite3 handle itself: QtSql's layer copies every text to UTF-16 and back and builds a
+// record per run, which costs as much as the short statements of a posting themselves.
+// Values bind and read back exactly as QtSql's SQLite driver binds and reads them.
+namespace {
+struct SqliteStatements {
+    sqlite3 *db = nullptr;
+    std::unordered_map<QString, sqlite3_stmt *> map;
+    ~SqliteStatements() { clear(); }
+    void clear()
+    {
+        for (auto &entry : map)
+            sqlite3_finalize(entry.second);
+        map.clear();
+    }
+    void drop(const QString &sql)
+    {
+        const auto it = map.find(sql);
+        if (it != map.end()) {
+            sqlite3_finalize(it->second);
+            map.erase(it);
+        }
+    }
+};
+
+// Each data module's statements (a data module lives and works on one thread).
+std::unordered_map<const TFdm *, std::unique_ptr<SqliteStatements>> &sqliteRegistry()
+{
+    static std::unordered_map<const TFdm *, std::unique_ptr<SqliteStatements>> all;
+    return all;
+}
+
+SqliteStatements &sqliteOf(const TFdm *dm)
+{
+    auto &s = sqliteRegistry()[dm];
+    if (!s)
+        s = std::make_unique<SqliteStatements>();
+    return *s;
+}
+
+void forgetSqliteOf(const TFdm *dm)
+{
+    SqliteStatements &s = sqliteOf(dm);
+    s.clear();
+    s.db = nullptr;
+}
+
+bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
+                   const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
+                   int *affected);
+} // namespace
+
 TFdm::TFdm(const QString &programFolder, QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("Fdm"));
@@ -93,6 +145,7 @@ TFdm::~TFdm()
     for (Query *q : sharedQueries())
         q->Close();
     CloseConnection();
+    sqliteRegistry().erase(this);
     QSqlDatabase::removeDatabase(m_connectionName);
     delete Config;
     if (g_instance == this)
@@ -137,6 +190,7 @@ bool TFdm::OpenConnection()
         m_lost = false;
     }
     m_statements.clear();
+    forgetSqliteOf(this);
     m_clockKnown = false;
     const QString driver = Config->dbDriver().trimmed().toUpper();
     if (driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL")) {
@@ -182,12 +236,14 @@ bool TFdm::openSqlite(QSqlDatabase &db)
         m_openErrorDetail = db.lastError().text();
         return false;
     }
+    sqlite3 *handleOpened = nullptr;
     try {
         QVariant handle = db.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
             sqlite3 *h = *static_cast<sqlite3 **>(handle.data());
             if (h)
                 JetSql::registerFunctions(h);
+            handleOpened = h;
         }
         QSqlQuery q(db);
         // Asked before anything is written, so a refused file keeps every byte.
@@ -207,6 +263,7 @@ bool TFdm::openSqlite(QSqlDatabase &db)
         db.close();
         return false;
     }
+    sqliteOf(this).db = handleOpened;
     return true;
 }
 
@@ -432,6 +489,8 @@ bool TFdm::confirmForeignDatabase(QSqlDatabase &db, const QString &path)
 void TFdm::CloseConnection()
 {
     m_statements.clear();
+    // The handle closes only when no statement of it is left.
+    forgetSqliteOf(this);
     if (m_engine == Engine::PostgreSQL)
         JetSql::setPostgresCatalog(nullptr);
     if (!QSqlDatabase::contains(m_connectionName))
@@ -588,6 +647,17 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
             return 0;
         }
     }
+    if (m_engine == Engine::SQLite && sqliteOf(this).db) {
+        const JetSql::Translation *tr0;
+        try {
+            tr0 = &translated(jetSql, m_engine);
+        } catch (const JetSqlError &e) {
+            throw DbError(e.message(), jetSql);
+        }
+        int affected = 0;
+        if (executeSqlite(sqliteOf(this), *tr0, jetSql, params, fields, rows, &affected))
+            return affected;
+    }
     const JetSql::Translation *tr = nullptr;
     QSqlQuery &q = preparedStatement(jetSql, &tr);
     bindParams(q, *tr, params, jetSql);
@@ -620,6 +690,158 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
     q.finish();
     return affected;
 }
+
+namespace {
+// What QtSql's drivers bind as NULL: an empty variant, a null text or byte array, an
+// invalid date or time.
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDateTime: return !static_cast<const QDateTime *>(v.constData())->isValid();
+    case QMetaType::QDate: return !static_cast<const QDate *>(v.constData())->isValid();
+    case QMetaType::QTime: return !static_cast<const QTime *>(v.constData())->isValid();
+    default: return false;
+    }
+}
+
+int bindText(sqlite3_stmt *st, int i, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+// Binds one value as QtSql's SQLite driver does.
+int bindValue(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (isNullValue(v))
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray *b = static_cast<const QByteArray *>(v.constData());
+        return sqlite3_bind_blob(st, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(st, i, v.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::QDateTime: return bindText(st, i, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime: return bindText(st, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString: return bindText(st, i, *static_cast<const QString *>(v.constData()));
+    default: return bindText(st, i, v.toString());
+    }
+}
+
+// One column of the current row as QtSql's SQLite driver reads it.
+QVariant columnValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(st, i));
+    }
+    }
+}
+
+// Runs a translated statement through the sqlite3 handle. Returns false, having done
+// nothing, for a statement it leaves to QtSql (one that does not prepare as a single
+// statement, or whose parameters do not match), so QtSql reports it in its own words.
+bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
+                   const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
+                   int *affected)
+{
+    sqlite3 *db = cache.db;
+    auto it = cache.map.find(tr.sql);
+    if (it == cache.map.end()) {
+        if (cache.map.size() >= 256)
+            cache.clear();
+        const QByteArray text = tr.sql.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail)
+            != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        for (; tail && *tail; ++tail) {
+            if (!QChar::isSpace(uchar(*tail))) {
+                sqlite3_finalize(st);
+                return false;
+            }
+        }
+        if (!st || sqlite3_bind_parameter_count(st) != int(tr.params.size())) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        it = cache.map.emplace(tr.sql, st).first;
+    }
+    sqlite3_stmt *st = it->second;
+    // Leaves the statement reset (no read lock held) however this returns.
+    struct Reset {
+        sqlite3_stmt *st;
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st};
+
+    const auto fail = [&](int rc, const char *what) {
+        const QSqlError error(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(db)),
+                              QSqlError::StatementError, QString::number(rc));
+        const DbError e = DbError::fromSql(error, jetSql, true);
+        reset.st = nullptr;
+        sqlite3_reset(st);
+        cache.drop(tr.sql);
+        return e;
+    };
+    for (int i = 0; i < int(tr.params.size()); ++i) {
+        const QString &name = tr.params[size_t(i)];
+        auto p = params.constFind(name);
+        if (p == params.constEnd())
+            p = params.constFind(name.toLower());
+        if (p == params.constEnd()) {
+            for (p = params.constBegin(); p != params.constEnd(); ++p)
+                if (p.key().compare(name, Qt::CaseInsensitive) == 0)
+                    break;
+        }
+        if (p == params.constEnd())
+            throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
+        const QVariant &v = p.value();
+        const int t = v.typeId();
+        const bool converted = t == QMetaType::Bool || t == QMetaType::QDate || t == QMetaType::QDateTime
+                               || t == QMetaType::QTime || !v.isValid();
+        const int rc = bindValue(st, i + 1, converted ? toDb(v) : v);
+        if (rc != SQLITE_OK)
+            throw fail(rc, "Unable to bind parameters");
+    }
+    int rc = sqlite3_step(st);
+    const int n = sqlite3_column_count(st);
+    if (n > 0 && fields && (rc == SQLITE_ROW || rc == SQLITE_DONE)) {
+        fields->clear();
+        for (int i = 0; i < n; ++i)
+            fields->append(QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"')));
+        while (rc == SQLITE_ROW) {
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = columnValue(st, i);
+            if (rows)
+                rows->append(std::move(row));
+            rc = sqlite3_step(st);
+        }
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw fail(rc, "Unable to fetch row");
+    *affected = n > 0 ? 0 : sqlite3_changes(db);
+    return true;
+}
+
+} // namespace
 
 void TFdm::beginTransaction()
 {
@@ -828,10 +1050,16 @@ QString TFdm::NextNumber(const QString &field, const QString &table, const QStri
 
 QDateTime TFdm::ServerTime(const QString &format)
 {
-    QStringList fields;
-    QVector<QVector<QVariant>> rows;
-    execute(QStringLiteral("Select now as sj from ver"), {}, &fields, &rows);
-    const QDateTime sj = rows.isEmpty() ? Clock::now() : Field(QString(), rows.first().first()).asDateTime();
+    QDateTime sj;
+    if (m_engine == Engine::SQLite) {
+        // The database file is on this workstation: its now() is the program clock.
+        sj = Clock::now();
+    } else {
+        QStringList fields;
+        QVector<QVector<QVariant>> rows;
+        execute(QStringLiteral("Select now as sj from ver"), {}, &fields, &rows);
+        sj = rows.isEmpty() ? Clock::now() : Field(QString(), rows.first().first()).asDateTime();
+    }
     const QTime t = sj.time();
     switch (precisionOf(format)) {
     case 0: return QDateTime(sj.date(), QTime(0, 0));

@@ -220,6 +220,10 @@ __int128 DivideRounded(__int128 n, int shift)
 
 double Amount(double value)
 {
+    // A value that already is the double nearest to some hundredths formats as exactly
+    // those hundredths and reads back as itself.
+    if (value != 0 && std::round(value * 100) / 100 == value)
+        return value;
     return DisplayFormat::number(QStringLiteral("0.00"), value).toDouble();
 }
 

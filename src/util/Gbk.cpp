@@ -26,7 +26,17 @@ QByteArray encode(const QString &text)
 {
     QByteArray result;
     result.reserve(text.size() * 2);
-    iconv_t cd = iconv_open("GBK", "UTF-8");
+    // Opening a converter looks up the character set tables: once per thread.
+    struct Converter {
+        iconv_t cd = iconv_open("GBK", "UTF-8");
+        ~Converter()
+        {
+            if (cd != iconv_t(-1))
+                iconv_close(cd);
+        }
+    };
+    thread_local const Converter converter;
+    iconv_t cd = converter.cd;
     if (cd == iconv_t(-1))
         return text.toLatin1();
     for (int i = 0; i < text.size(); ++i) {
@@ -40,7 +50,6 @@ QByteArray encode(const QString &text)
             one.append(text.at(++i));
         result.append(encodeChar(cd, one.toUtf8()));
     }
-    iconv_close(cd);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "data/Pdm.h"
 
 #include <QComboBox>
+#include <QSqlQuery>
 #include <QtTest>
 
 class TestPdm : public QObject {
@@ -29,6 +30,9 @@ private slots:
     void quotedDoublesQuotes();
     void fieldDateTimes_data();
     void fieldDateTimes();
+    void executeBindsAndReadsAsQtSql_data();
+    void executeBindsAndReadsAsQtSql();
+    void executeErrorsKeepConnectionUsable();
 };
 
 void TestPdm::nextCodePatterns_data()
@@ -284,6 +288,76 @@ void TestPdm::fieldDateTimes()
     QCOMPARE(got.isValid(), expected.isValid());
     if (expected.isValid())
         QCOMPARE(got, expected);
+}
+
+void TestPdm::executeBindsAndReadsAsQtSql_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");   // quote() of the stored value
+    QTest::newRow("no value") << QVariant() << "NULL";
+    QTest::newRow("null text") << QVariant(QString()) << "NULL";
+    QTest::newRow("empty text") << QVariant(QString("")) << "''";
+    QTest::newRow("text") << QVariant(QString("渐进 'x'")) << "'渐进 ''x'''";
+    QTest::newRow("int") << QVariant(7) << "7";
+    QTest::newRow("bool") << QVariant(true) << "1";
+    QTest::newRow("double") << QVariant(2.5) << "2.5";
+    QTest::newRow("long long") << QVariant(qlonglong(1) << 40) << "1099511627776";
+    QTest::newRow("unsigned") << QVariant(uint(4000000000u)) << "4000000000";
+    QTest::newRow("date") << QVariant(QDate(2024, 1, 5)) << "'2024-01-05'";
+    QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 1, 5), QTime(10, 2, 3))) << "'2024-01-05 10:02:03'";
+    QTest::newRow("bytes") << QVariant(QByteArray("a\0b", 3)) << "X'610062'";
+    QTest::newRow("invalid date") << QVariant(QDate()) << "NULL";
+}
+
+// Values go in and come back through execute() exactly as through QtSql's own driver.
+void TestPdm::executeBindsAndReadsAsQtSql()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    TestEnv env;
+    if (env.dm->isPostgres())
+        QSKIP("SQLite's statement path: an untyped column keeps each value's own type");
+    QSqlQuery q(env.dm->database());
+    QVERIFY(q.exec("create table probe(v)"));   // no type: each value keeps its own
+    env.dm->execute("insert into probe(v) values(:v)", {{"v", value}});
+    QVERIFY(q.exec("select quote(v), v from probe") && q.next());
+    QCOMPARE(q.value(0).toString(), stored);
+    const QVariant viaQt = q.value(1);
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+    env.dm->execute("select v, v as \"quoted\" from probe", {}, &fields, &rows);
+    QCOMPARE(fields, QStringList({"v", "quoted"}));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].typeId(), viaQt.typeId());
+    QCOMPARE(rows[0][0].isNull(), viaQt.isNull());
+    QCOMPARE(rows[0][0], viaQt);
+}
+
+// A failed statement leaves no lock and no spoilt statement behind.
+void TestPdm::executeErrorsKeepConnectionUsable()
+{
+    TestEnv env;
+    env.exec("create table probe(k varchar(10) primary key, n integer)");
+    const QString insert = "insert into probe(k, n) values(:k, :n)";
+    env.dm->execute(insert, {{"k", "a"}, {"n", 1}});
+    try {
+        env.dm->execute(insert, {{"k", "a"}, {"n", 2}});
+        QFAIL("a duplicate key was written");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::Unique);
+    }
+    try {
+        env.dm->execute(insert, {{"k", "b"}});
+        QFAIL("a missing parameter ran");
+    } catch (const DbError &e) {
+        QVERIFY(e.message().contains(":n"));
+    }
+    env.dm->execute(insert, {{"k", "b"}, {"n", 2}});
+    DbTransaction tx(env.dm.get());   // no statement holds the file
+    env.dm->execute("update probe set n = n + 1", {});
+    tx.commit();
+    QCOMPARE(env.scalar("select sum(n) from probe").toInt(), 5);
+    QCOMPARE(env.dm->execute("delete from probe where n > :n", {{"n", 2}}), 1);
 }
 
 QTEST_MAIN(TestPdm)
