@@ -293,6 +293,9 @@ bool TFdm::openPostgres(QSqlDatabase &db)
             QStringLiteral("SET lock_timeout = %1").arg(std::max(0, Config->dbBusyTimeout())),
             QStringLiteral("SET standard_conforming_strings = on"),
             QStringLiteral("SET default_transaction_isolation = 'read committed'"),
+            // Statements stay prepared for the life of the connection; a generic plan for
+            // "like :p" cannot use the trigram indexes, so every run is planned for its values.
+            QStringLiteral("SET plan_cache_mode = force_custom_plan"),
         };
         for (const QString &sql : settings) {
             if (!q.exec(sql))
