@@ -61,10 +61,11 @@ struct PgShop {
         }
         // Names of a surname and one or two given characters; one member in 20,000 has a
         // rare character (鑫, 犇) in the name. Phones, landlines, addresses, cards "25" + 8
-        // digits (the self-number the same), registered over five years.
+        // digits (the self-number the same), registered over five years, birthdays rolled
+        // into 2025.
         runPgFixture(db, "members", QStringLiteral(
             "INSERT INTO Emp_jbzl (Empid, EmpCard, Empcode, Empname, Emppym, EmpSex, EmpPhone, Emptel, Empdz, Empdj, "
-            "Empcjsj, EmpYXQ, Emp_Sun, Emp_syd, Emp_gxsj, Empje, Empjf) "
+            "Empcjsj, EmpYXQ, Emp_Birth, Emp_Sun, Emp_syd, Emp_gxsj, Empje, Empjf) "
             "SELECT '0000' || lpad(i::text, 7, '0'), '25' || lpad(i::text, 8, '0'), '25' || lpad(i::text, 8, '0'), "
             "substr('%4', s, 1) || substr('%5', g1, 1) || CASE WHEN i % 20000 = 7 THEN '鑫犇' WHEN g2 > 0 "
             "THEN substr('%5', g2, 1) ELSE '' END, "
@@ -74,13 +75,14 @@ struct PgShop {
             "CASE WHEN i % 4 = 0 THEN '0571-' || lpad(((i * 16807) % 100000000)::text, 8, '0') END, "
             "'浙江省杭州市' || substr('西湖上城拱墅滨江萧山余杭', (i % 6)::int * 2 + 1, 2) || '区' || (i % 500) || '号', "
             "'0000', to_char(timestamp '2021-01-01' + (i * 157 / 1000) * interval '1 second', 'YYYY-MM-DD HH24:MI:SS'), "
-            "to_char(date '1950-01-01' + ((i * 7919) % 20000)::int, 'YYYY-MM-DD'), i % 2, '000', '2025-01-02 08:00:00', 0, 0 "
+            "to_char(date '1950-01-01' + ((i * 7919) % 20000)::int, 'YYYY-MM-DD'), "
+            "'2025' || to_char(date '1950-01-01' + ((i * 7919) % 20000)::int, '-MM-DD'), "
+            "i % 2, '000', '2025-01-02 08:00:00', 0, 0 "
             "FROM (SELECT i, ((i * 7919) % %2 + 1)::int AS s, ((i * 104729) % %3 + 1)::int AS g1, "
             "(CASE WHEN i % 3 = 0 THEN 0 ELSE (i * 1299709) % %3 + 1 END)::int AS g2 "
             "FROM generate_series(1::bigint, %1) AS n(i)) AS p")
                                           .arg(members).arg(kSurnames.size()).arg(kGiven.size())
                                           .arg(kSurnames, kGiven, surnameInitials, givenInitials));
-        runPgFixture(db, "birthdays", QStringLiteral("UPDATE Emp_jbzl SET Emp_Birth = '2025' || substr(EmpYXQ, 5, 6)"));
         runPgFixture(db, "settings", QStringLiteral("SET maintenance_work_mem = '512MB'"));
         QElapsedTimer t;
         t.start();
