@@ -117,14 +117,26 @@ bool anyLongValue(TFdm *dm, const Layout &s)
 
 QString pattern(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
 
-QString plainWith(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+QString conditionWith(const Layout &layout, int columns, const QString &qualifier, const QString &value,
+                      const char *form)
 {
     const QString q = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
     QStringList parts;
     for (const Column &c : layout.columns)
         if (columns & c.flag)
-            parts << QStringLiteral("(%1%2 like %3)").arg(q, QLatin1String(c.column), value);
+            parts << QString::fromLatin1(form).arg(q + QLatin1String(c.column), value);
     return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
+}
+
+QString plainWith(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+{
+    return conditionWith(layout, columns, qualifier, value, "(%1 like %2)");
+}
+
+// The trigram index of one column on PostgreSQL.
+QString pgIndexName(const Layout &s, const Column &c)
+{
+    return QStringLiteral("%1_trgm_%2").arg(QLatin1String(s.prefix), QString::fromLatin1(c.column).toLower());
 }
 
 } // namespace
@@ -139,9 +151,28 @@ QString plainConditionWithParam(const Layout &layout, int columns, const QString
     return plainWith(layout, columns, qualifier, QLatin1Char(':') + param);
 }
 
+QString plainConditionWithValue(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+{
+    return plainWith(layout, columns, qualifier, value);
+}
+
 bool hasWildcard(const QString &text)
 {
     return text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
+}
+
+QString likePattern(TFdm *dm, const QString &text)
+{
+    if (!dm->isPostgres())
+        return pattern(text);
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return pattern(t);
+}
+
+QString textCondition(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+{
+    return conditionWith(layout, columns, qualifier, value, "(cast(%1 as text) like %2)");
 }
 
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
@@ -151,7 +182,12 @@ Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
     bool any = false;
     for (const Column &c : layout.columns)
         any = any || (columns & c.flag);
-    if (!any || hasWildcard(text) || !indexPresent(dm, layout))
+    if (!any || hasWildcard(text))
+        return Plain;
+    // pg_trgm narrows by whole trigrams: shorter terms walk the table.
+    if (dm->isPostgres() && text.toUcs4().size() < 3)
+        return Plain;
+    if (!indexPresent(dm, layout))
         return Plain;
     if (text.toUcs4().size() >= 3)
         return Trigram;
@@ -222,11 +258,20 @@ QString rowidConditionQuoted(const Layout &layout, Path path, const QString &tex
 
 bool indexPresent(TFdm *dm, const Layout &layout)
 {
-    // PostgreSQL keeps trigram GIN indexes on the columns themselves: the searches use
-    // the plain condition there.
-    if (dm->isPostgres())
-        return false;
     QSqlQuery q(dm->database());
+    if (dm->isPostgres()) {
+        // One trigram index per column.
+        QStringList names;
+        for (const Column &c : layout.columns)
+            names << pgIndexName(layout, c);
+        q.prepare(QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() "
+                                 "and tablename = ? and indexname = any(string_to_array(?, ','))"));
+        q.addBindValue(QString::fromLatin1(layout.table).toLower());
+        q.addBindValue(names.join(QLatin1Char(',')));
+        if (!q.exec() || !q.next())
+            throw DbError::fromSql(q.lastError(), q.lastQuery());
+        return q.value(0).toInt() == int(layout.columns.size());
+    }
     q.prepare(QStringLiteral("select count(*) from sqlite_master where (type='trigger' and name in (?,?,?)) "
                              "or (type='table' and name in (?,?,?,?))"));
     for (const char *t : {"_ai", "_ad", "_au"})
@@ -243,11 +288,10 @@ void createIndex(QSqlDatabase &db, const Layout &s)
     if (db.driverName() == QLatin1String("QPSQL")) {
         // One trigram GIN index per searched column (pg_trgm folds case, so it serves
         // case-blind substring tests of the text).
-        for (const Column &c : s.columns) {
-            const QString col = QString::fromLatin1(c.column).toLower();
-            run(db, QStringLiteral("create index if not exists %1_trgm_%2 on %3 using gin ((%2::text) gin_trgm_ops)")
-                        .arg(QLatin1String(s.prefix), col, QString::fromLatin1(s.table).toLower()));
-        }
+        for (const Column &c : s.columns)
+            run(db, QStringLiteral("create index if not exists %1 on %3 using gin ((%2::text) gin_trgm_ops)")
+                        .arg(pgIndexName(s, c), QString::fromLatin1(c.column).toLower(),
+                             QString::fromLatin1(s.table).toLower()));
         return;
     }
     // Numbers 1..shortLength for cutting values into pieces inside the triggers.

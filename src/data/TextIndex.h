@@ -6,11 +6,15 @@
 //
 // SQLite: a contentless trigram full-text table for terms of three or more characters
 // and a full-text table of one- and two-character pieces for shorter terms, both kept
-// by triggers that fire only when an indexed column changes. PostgreSQL: trigram GIN
-// indexes (pg_trgm) on the columns, and every search is the plain test (indexPath answers
-// Plain there). Values longer than the
+// by triggers that fire only when an indexed column changes. Values longer than the
 // short index covers are listed apart (short terms then use the plain test). An engine
 // without full-text search keeps no index and every search is the plain test.
+//
+// PostgreSQL: one trigram GIN index (pg_trgm) per column on the column's text
+// ("col::text"). A term of three or more characters is searched with the same LIKE tests
+// written over the columns' text (textCondition), which those indexes serve; the server
+// decides from its statistics whether the index or a walk of the table answers first.
+// pg_trgm cannot narrow shorter terms: they use the plain test.
 // Used by the item search and the member search; this is the only place that knows
 // how the index is stored.
 #include <QHash>
@@ -51,19 +55,34 @@ enum Path : int {
 QString plainCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier);
 // The same with the pattern as the named parameter ":<param>".
 QString plainConditionWithParam(const Layout &layout, int columns, const QString &qualifier, const QString &param);
+// The same with value (a quoted pattern or ":param") as the right side of each LIKE.
+QString plainConditionWithValue(const Layout &layout, int columns, const QString &qualifier, const QString &value);
 
 // Whether text holds a LIKE wildcard ('%' or '_'), which the index cannot answer.
 bool hasWildcard(const QString &text);
 
+// The LIKE pattern '%' + text + '%' for the data module's engine: on PostgreSQL a
+// backslash is LIKE's escape character, so it is doubled there and stands for itself as
+// on SQLite.
+QString likePattern(TFdm *dm, const QString &text);
+
+// PostgreSQL: "(cast(col as text) like <value>)or(...)" over the chosen columns, the
+// whole in parentheses; value is a quoted pattern or ":param". It selects the rows of the
+// plain test (citext compares without case as LIKE does on the text) and is the form the
+// columns' trigram indexes serve.
+QString textCondition(const Layout &layout, int columns, const QString &qualifier, const QString &value);
+
 // Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
 // (empty columns or text, a wildcard, no index, a short term while over-long values exist).
-// Empty for empty text.
+// Empty for empty text. On PostgreSQL: Trigram (3+ characters, no wildcard, the indexes
+// present: use textCondition) or Plain.
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns);
 
 // The full-text table of a path and the match query for text over the chosen columns.
 QString indexTable(const Layout &layout, Path path);
 QString matchQuery(const Layout &layout, Path path, const QString &text, int columns);
 
+// The index tables (SQLite only; callers on PostgreSQL use textCondition instead).
 // Hits of the index for text, counted up to limit.
 int hitsUpTo(TFdm *dm, const Layout &layout, Path path, const QString &text, int columns, int limit);
 // Row id of the n-th hit (hits come in row id order), -1 when there are fewer.
@@ -80,7 +99,8 @@ QString rowidConditionQuoted(const Layout &layout, Path path, const QString &tex
 // Creates the index tables and triggers when missing and fills the index from the rows
 // already there. Safe to run again.
 void createIndex(QSqlDatabase &db, const Layout &layout);
-// Whether the index and its triggers are present on the data module's connection.
+// Whether the index and its triggers (PostgreSQL: the columns' trigram indexes) are
+// present on the data module's connection.
 bool indexPresent(TFdm *dm, const Layout &layout);
 
 } // namespace TextIndex
