@@ -53,8 +53,9 @@ QString condition(TFdm *dm, const QString &text, int columns, const QString &qua
         return QString();
     const QString quoted = TFdm::Quoted(TextIndex::likePattern(dm, text));
     if (dm->isPostgres() && path == TextIndex::Trigram)
-        // The same tests over the columns' text, which their trigram indexes serve.
-        return TextIndex::textCondition(indexLayout(), columns & AllColumns, qualifier, quoted);
+        // The same tests in the form the columns' trigram indexes serve.
+        return TextIndex::serverCondition(indexLayout(), text, columns & AllColumns, qualifier, quoted,
+                                          TFdm::Quoted(TextIndex::keyPattern(text)));
     const QString plain = TextIndex::plainConditionWithValue(indexLayout(), columns & AllColumns, qualifier, quoted);
     if (path == 1)
         return plain;

@@ -133,10 +133,14 @@ QString plainWith(const Layout &layout, int columns, const QString &qualifier, c
     return conditionWith(layout, columns, qualifier, value, "(%1 like %2)");
 }
 
-// The trigram index of one column on PostgreSQL.
+// The trigram indexes of one column on PostgreSQL: on its text and on its search key.
 QString pgIndexName(const Layout &s, const Column &c)
 {
     return QStringLiteral("%1_trgm_%2").arg(QLatin1String(s.prefix), QString::fromLatin1(c.column).toLower());
+}
+QString pgKeyIndexName(const Layout &s, const Column &c)
+{
+    return QStringLiteral("%1_key_%2").arg(QLatin1String(s.prefix), QString::fromLatin1(c.column).toLower());
 }
 
 } // namespace
@@ -170,9 +174,36 @@ QString likePattern(TFdm *dm, const QString &text)
     return pattern(t);
 }
 
-QString textCondition(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+bool needsKey(const QString &text)
 {
-    return conditionWith(layout, columns, qualifier, value, "(cast(%1 as text) like %2)");
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f)
+            return true;
+    return false;
+}
+
+QString keyPattern(const QString &text)
+{
+    return pattern(QString::fromLatin1(asciiLower(text).toUtf8().toHex()));
+}
+
+QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
+                        const QString &pattern, const QString &key)
+{
+    // Joined by hand: the values may hold '%' followed by digits.
+    const bool keyed = needsKey(text);
+    const QString q = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
+    QStringList parts;
+    for (const Column &c : layout.columns) {
+        if (!(columns & c.flag))
+            continue;
+        const QString asText = QStringLiteral("cast(") + q + QLatin1String(c.column) + QStringLiteral(" as text)");
+        QString part = QStringLiteral("(");
+        if (keyed)
+            part += QStringLiteral("lensora_search_key(") + asText + QStringLiteral(") like ") + key + QStringLiteral(" and ");
+        parts << part + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
 }
 
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
@@ -184,12 +215,13 @@ Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
         any = any || (columns & c.flag);
     if (!any || hasWildcard(text))
         return Plain;
-    // pg_trgm narrows by whole trigrams: shorter terms walk the table.
-    if (dm->isPostgres() && text.toUcs4().size() < 3)
+    // pg_trgm narrows by whole trigrams: shorter ASCII terms walk the table (a non-ASCII
+    // character is two or more bytes, four or more hex digits of the key).
+    if (dm->isPostgres() && text.toUcs4().size() < 3 && !needsKey(text))
         return Plain;
     if (!indexPresent(dm, layout))
         return Plain;
-    if (text.toUcs4().size() >= 3)
+    if (dm->isPostgres() || text.toUcs4().size() >= 3)
         return Trigram;
     return anyLongValue(dm, layout) ? Plain : Short;
 }
@@ -260,17 +292,17 @@ bool indexPresent(TFdm *dm, const Layout &layout)
 {
     QSqlQuery q(dm->database());
     if (dm->isPostgres()) {
-        // One trigram index per column.
+        // Two trigram indexes per column.
         QStringList names;
         for (const Column &c : layout.columns)
-            names << pgIndexName(layout, c);
+            names << pgIndexName(layout, c) << pgKeyIndexName(layout, c);
         q.prepare(QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() "
                                  "and tablename = ? and indexname = any(string_to_array(?, ','))"));
         q.addBindValue(QString::fromLatin1(layout.table).toLower());
         q.addBindValue(names.join(QLatin1Char(',')));
         if (!q.exec() || !q.next())
             throw DbError::fromSql(q.lastError(), q.lastQuery());
-        return q.value(0).toInt() == int(layout.columns.size());
+        return q.value(0).toInt() == 2 * int(layout.columns.size());
     }
     q.prepare(QStringLiteral("select count(*) from sqlite_master where (type='trigger' and name in (?,?,?)) "
                              "or (type='table' and name in (?,?,?,?))"));
@@ -288,10 +320,19 @@ void createIndex(QSqlDatabase &db, const Layout &s)
     if (db.driverName() == QLatin1String("QPSQL")) {
         // One trigram GIN index per searched column (pg_trgm folds case, so it serves
         // case-blind substring tests of the text).
-        for (const Column &c : s.columns)
+        // The search key: lower() folds ASCII letters alone in a database of character
+        // class C, as LIKE does; the hex digits are word characters to pg_trgm whatever
+        // the text. Immutable, so that an index can hold it.
+        run(db, QStringLiteral("create or replace function lensora_search_key(t text) returns text language sql "
+                               "immutable strict parallel safe as "
+                               "$f$ select encode(convert_to(lower(t), 'UTF8'), 'hex') $f$"));
+        for (const Column &c : s.columns) {
+            const QString col = QString::fromLatin1(c.column).toLower(), table = QString::fromLatin1(s.table).toLower();
             run(db, QStringLiteral("create index if not exists %1 on %3 using gin ((%2::text) gin_trgm_ops)")
-                        .arg(pgIndexName(s, c), QString::fromLatin1(c.column).toLower(),
-                             QString::fromLatin1(s.table).toLower()));
+                        .arg(pgIndexName(s, c), col, table));
+            run(db, QStringLiteral("create index if not exists %1 on %3 using gin (lensora_search_key(%2::text) gin_trgm_ops)")
+                        .arg(pgKeyIndexName(s, c), col, table));
+        }
         return;
     }
     // Numbers 1..shortLength for cutting values into pieces inside the triggers.

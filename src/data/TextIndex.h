@@ -10,11 +10,15 @@
 // short index covers are listed apart (short terms then use the plain test). An engine
 // without full-text search keeps no index and every search is the plain test.
 //
-// PostgreSQL: one trigram GIN index (pg_trgm) per column on the column's text
-// ("col::text"). A term of three or more characters is searched with the same LIKE tests
-// written over the columns' text (textCondition), which those indexes serve; the server
-// decides from its statistics whether the index or a walk of the table answers first.
-// pg_trgm cannot narrow shorter terms: they use the plain test.
+// PostgreSQL: per column, one trigram GIN index (pg_trgm) on the column's text
+// ("col::text") and one on its search key (lensora_search_key: the UTF-8 bytes of the
+// text, ASCII letters lowered, in hex). In a database whose character class is C, pg_trgm
+// takes only ASCII letters and digits for word characters, so it finds no trigram in a
+// Chinese term; the key spells every character in hex digits, so a term with any
+// non-ASCII character (of any length) is found through the key indexes, and an ASCII
+// term of three or more characters through the text indexes (serverCondition). The same
+// LIKE tests still decide, and the server's planner chooses between index and walk.
+// Shorter ASCII terms use the plain test (pg_trgm cannot narrow them).
 // Used by the item search and the member search; this is the only place that knows
 // how the index is stored.
 #include <QHash>
@@ -66,23 +70,32 @@ bool hasWildcard(const QString &text);
 // on SQLite.
 QString likePattern(TFdm *dm, const QString &text);
 
-// PostgreSQL: "(cast(col as text) like <value>)or(...)" over the chosen columns, the
-// whole in parentheses; value is a quoted pattern or ":param". It selects the rows of the
-// plain test (citext compares without case as LIKE does on the text) and is the form the
-// columns' trigram indexes serve.
-QString textCondition(const Layout &layout, int columns, const QString &qualifier, const QString &value);
+// Whether text holds a character outside ASCII (PostgreSQL searches it by its key).
+bool needsKey(const QString &text);
+// PostgreSQL: the LIKE pattern of the search key of text: '%' + hex of its UTF-8 bytes
+// (ASCII letters lowered) + '%'.
+QString keyPattern(const QString &text);
+
+// PostgreSQL: the condition for text (Trigram path) over the chosen columns, the whole in
+// parentheses. For an ASCII term "(cast(col as text) like <pattern>)or(...)"; for a term
+// with other characters "(lensora_search_key(cast(col as text)) like <key> and
+// cast(col as text) like <pattern>)or(...)". pattern and key are quoted patterns or
+// ":param" (likePattern, keyPattern). It selects the rows of the plain test (citext
+// compares without case as LIKE does on the text) in the form the indexes serve.
+QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
+                        const QString &pattern, const QString &key);
 
 // Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
 // (empty columns or text, a wildcard, no index, a short term while over-long values exist).
-// Empty for empty text. On PostgreSQL: Trigram (3+ characters, no wildcard, the indexes
-// present: use textCondition) or Plain.
+// Empty for empty text. On PostgreSQL: Trigram (no wildcard, the indexes present, and
+// three or more characters or any non-ASCII one: use serverCondition) or Plain.
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns);
 
 // The full-text table of a path and the match query for text over the chosen columns.
 QString indexTable(const Layout &layout, Path path);
 QString matchQuery(const Layout &layout, Path path, const QString &text, int columns);
 
-// The index tables (SQLite only; callers on PostgreSQL use textCondition instead).
+// The index tables (SQLite only; callers on PostgreSQL use serverCondition instead).
 // Hits of the index for text, counted up to limit.
 int hitsUpTo(TFdm *dm, const Layout &layout, Path path, const QString &text, int columns, int limit);
 // Row id of the n-th hit (hits come in row id order), -1 when there are fewer.

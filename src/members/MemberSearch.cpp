@@ -56,9 +56,11 @@ Condition conditionFor(TFdm *dm, const QString &text, int columns, const QString
         TextIndex::plainConditionWithParam(MemberIndex::indexLayout(), columns, qualifier, kPatternParam);
     c.params.insert(kPatternParam, TextIndex::likePattern(dm, text));
     if (dm->isPostgres() && c.path == TextIndex::Trigram) {
-        // The same tests over the columns' text, which their trigram indexes serve.
-        c.sql = TextIndex::textCondition(MemberIndex::indexLayout(), columns, qualifier,
-                                         QLatin1Char(':') + kPatternParam);
+        // The same tests in the form the columns' trigram indexes serve.
+        c.sql = TextIndex::serverCondition(MemberIndex::indexLayout(), text, columns, qualifier,
+                                           QLatin1Char(':') + kPatternParam, QLatin1Char(':') + kMatchParam);
+        if (TextIndex::needsKey(text))
+            c.params.insert(kMatchParam, TextIndex::keyPattern(text));
     } else if (c.path == TextIndex::Trigram || c.path == TextIndex::Short) {
         // The index narrows the rows by row id; the LIKE tests decide as before.
         const QString narrow = TextIndex::rowidCondition(MemberIndex::indexLayout(), TextIndex::Path(c.path), text, columns,

@@ -51,9 +51,18 @@ QStringList holders(const QString &term, int columns)
     return out;
 }
 
-// How the index answers on the engine under test: pg_trgm cannot narrow a term of one or
-// two characters, so the server walks the items for those.
-int enginePath(int path) { return TestEnv::onPostgres() && path == 3 ? 1 : path; }
+// How the index answers on the engine under test. On PostgreSQL the trigram indexes take
+// a term of one or two characters only through the key of a non-ASCII character; the
+// server walks the items for a short ASCII term.
+int enginePath(int path, const QString &term)
+{
+    if (!TestEnv::onPostgres() || path != 3)
+        return path;
+    for (const QChar c : term)
+        if (c.unicode() > 0x7f)
+            return 2;
+    return 1;
+}
 
 void fill(TestEnv &env)
 {
@@ -119,7 +128,7 @@ private slots:
         TestEnv env;
         fill(env);
         QVERIFY(ItemSearch::indexPresent(env.dm.get()));
-        QCOMPARE(ItemSearch::pathFor(env.dm.get(), term, columns), enginePath(path));
+        QCOMPARE(ItemSearch::pathFor(env.dm.get(), term, columns), enginePath(path, term));
         const QString indexed = ItemSearch::condition(env.dm.get(), term, columns, "Xfxm");
         // A term with wildcards is held to the plain test; any other to the items that hold it.
         QCOMPARE(codes(env, indexed),

@@ -97,9 +97,18 @@ QStringList holders(TestEnv &env, const QString &term, int columns)
     return out;
 }
 
-// How the index answers on the engine under test: pg_trgm cannot narrow a term of one or
-// two characters, so the server walks the table for those.
-int enginePath(int path) { return TestEnv::onPostgres() && path == 3 ? 1 : path; }
+// How the index answers on the engine under test. On PostgreSQL the trigram indexes take
+// a term of one or two characters only through the key of a non-ASCII character; the
+// server walks the table for a short ASCII term.
+int enginePath(int path, const QString &term)
+{
+    if (!TestEnv::onPostgres() || path != 3)
+        return path;
+    for (const QChar c : term)
+        if (c.unicode() > 0x7f)
+            return 2;
+    return 1;
+}
 
 struct Term {
     const char *name;
@@ -174,7 +183,7 @@ private slots:
         QFETCH(int, columns);
         QFETCH(int, path);
         TestEnv &env = *m_env;
-        QCOMPARE(MemberSearch::pathFor(env.dm.get(), term, columns), enginePath(path));
+        QCOMPARE(MemberSearch::pathFor(env.dm.get(), term, columns), enginePath(path, term));
         // A term with wildcards is held to the plain test; any other to the rows that hold it.
         const QStringList all = path == 1 ? plainIds(env, term, columns, 0) : holders(env, term, columns);
         QCOMPARE(conditionIds(env, term, columns), all);
@@ -276,8 +285,8 @@ private slots:
         env.exec("insert into Emp_jbzl(Empid,Empname,Empcjsj) values('R1','罕见','2023-01-01 00:00:00')");
         // PostgreSQL's planner weighs index and walk itself: the path there is the index's.
         const bool pg = TestEnv::onPostgres();
-        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客", MemberSearch::PickerColumns), 1);
-        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "罕", MemberSearch::PickerColumns), enginePath(3));
+        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客", MemberSearch::PickerColumns), pg ? 2 : 1);
+        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "罕", MemberSearch::PickerColumns), enginePath(3, "罕"));
         QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客1234", MemberSearch::PickerColumns), 2);
         QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客1", MemberSearch::PickerColumns, 200), pg ? 2 : 1);
         QCOMPARE(MemberSearch::ids(env.dm.get(), "常客", MemberSearch::PickerColumns, 3),
