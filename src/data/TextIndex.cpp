@@ -197,11 +197,15 @@ QString serverCondition(const Layout &layout, const QString &text, int columns, 
     for (const Column &c : layout.columns) {
         if (!(columns & c.flag))
             continue;
-        const QString asText = QStringLiteral("cast(") + q + QLatin1String(c.column) + QStringLiteral(" as text)");
-        QString part = QStringLiteral("(");
+        const QString col = q + QLatin1String(c.column);
+        const QString asText = QStringLiteral("cast(") + col + QStringLiteral(" as text)");
+        // A keyed term tests the column itself (not its text, whose index holds no trigram
+        // of it and would hand back every row), the cheap test first for a walk.
         if (keyed)
-            part += QStringLiteral("lensora_search_key(") + asText + QStringLiteral(") like ") + key + QStringLiteral(" and ");
-        parts << part + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
+            parts << QStringLiteral("(") + col + QStringLiteral(" like ") + pattern + QStringLiteral(" and lensora_search_key(") +
+                         asText + QStringLiteral(") like ") + key + QLatin1Char(')');
+        else
+            parts << QStringLiteral("(") + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
     }
     return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
 }
@@ -217,8 +221,13 @@ Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
         return Plain;
     // pg_trgm narrows by whole trigrams: shorter ASCII terms walk the table (a non-ASCII
     // character is two or more bytes, four or more hex digits of the key).
-    if (dm->isPostgres() && text.toUcs4().size() < 3 && !needsKey(text))
-        return Plain;
+    if (dm->isPostgres() && !needsKey(text)) {
+        bool word = false;  // pg_trgm's trigrams come from letters and digits
+        for (const QChar c : text)
+            word = word || c.isLetterOrNumber();
+        if (text.size() < 3 || !word)
+            return Plain;
+    }
     if (!indexPresent(dm, layout))
         return Plain;
     if (dm->isPostgres() || text.toUcs4().size() >= 3)

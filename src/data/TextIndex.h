@@ -88,7 +88,8 @@ QString serverCondition(const Layout &layout, const QString &text, int columns, 
 // Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
 // (empty columns or text, a wildcard, no index, a short term while over-long values exist).
 // Empty for empty text. On PostgreSQL: Trigram (no wildcard, the indexes present, and
-// three or more characters or any non-ASCII one: use serverCondition) or Plain.
+// any non-ASCII character, or three or more ASCII ones with a letter or digit among them:
+// use serverCondition) or Plain.
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns);
 
 // The full-text table of a path and the match query for text over the chosen columns.
