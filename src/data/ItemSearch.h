@@ -11,9 +11,9 @@
 // on xfxm. A term that the index cannot answer exactly (one with LIKE wildcards, an index
 // that is missing) and a term whose first screen of rows comes early among the items
 // (where walking the items finds it at once) use the plain condition. On PostgreSQL a
-// term of three or more characters without wildcards is the same LIKE tests over the
-// columns' text, which their trigram GIN indexes serve (see data/TextIndex.h); other
-// terms use the plain condition.
+// term without wildcards that has a non-ASCII character, or three or more ASCII ones, is
+// the same LIKE tests in the form the columns' trigram GIN indexes serve (see
+// data/TextIndex.h); other terms use the plain condition.
 #include <QString>
 
 class QSqlDatabase;
