@@ -1,9 +1,11 @@
 // Member search: every answer selects exactly the rows, in the order, of the plain LIKE
 // test, on a generated set of members and after edits.
 #include "TestEnv.h"
+#include "data/JetSql.h"
 #include "members/MemberSearch.h"
 
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -190,6 +192,43 @@ private slots:
         QCOMPARE(MemberSearch::ids(env.dm.get(), term, columns, 0), all);
         QCOMPARE(MemberSearch::ids(env.dm.get(), term, columns, 5), all.mid(0, 5));
         QCOMPARE(MemberSearch::ids(env.dm.get(), term, columns, 200), all.mid(0, 200));
+    }
+
+    // PostgreSQL: the condition is written in the form the indexes serve (the plan names
+    // them when the server may not walk the table), and a Chinese term never reaches the
+    // text's index, which holds nothing of it.
+    void serverUsesTheIndexes_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("unused");
+        QTest::newRow("Chinese, one character") << "明" << "emp_key_empname" << "emp_trgm_empname";
+        QTest::newRow("Chinese and digits") << "张三1" << "emp_key_empphone" << "emp_trgm_empphone";
+        QTest::newRow("digits") << "1234" << "emp_trgm_empphone" << "emp_key_empphone";
+        QTest::newRow("letters") << "anna" << "emp_trgm_empname" << "emp_key_empname";
+    }
+    void serverUsesTheIndexes()
+    {
+        if (!TestEnv::onPostgres())
+            QSKIP("the server's trigram indexes");
+        QFETCH(QString, term);
+        QFETCH(QString, index);
+        QFETCH(QString, unused);
+        const MemberSearch::Condition c = MemberSearch::condition(m_env->dm.get(), term, MemberSearch::PickerColumns);
+        const JetSql::Translation tr =
+            JetSql::translate("select Empid from Emp_jbzl where " + c.sql, JetSql::Dialect::PostgreSQL);
+        QList<QVariant> values;
+        for (const QString &p : tr.params)
+            values << c.params.value(p.toLower());
+        QSqlQuery q(m_env->dm->database());
+        QVERIFY(q.exec("set enable_seqscan = off"));
+        QVERIFY2(q.exec("explain " + JetSql::withValues(tr.sql, values)), qPrintable(q.lastError().text()));
+        QString plan;
+        while (q.next())
+            plan += q.value(0).toString() + '\n';
+        QVERIFY(q.exec("reset enable_seqscan"));
+        QVERIFY2(plan.contains(index), qPrintable(plan));
+        QVERIFY2(!plan.contains(unused), qPrintable(plan));
     }
 
     // An empty text: the condition is the plain '%%' test (a NULL column never matches);
