@@ -74,6 +74,7 @@ struct Shop {
 
     Shop()
     {
+        removeAtExit(env.dir.path());
         QSqlDatabase db = env.dm->database();
         QString surnameInitials, givenInitials;
         for (const QChar c : kSurnames)
