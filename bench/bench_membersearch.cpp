@@ -8,6 +8,7 @@
 //   BM_MemberListOpen       the member list on "显示所有": first screen and footers
 // MEMBER_BENCH_VERBOSE=1 prints each keystroke: term, path, milliseconds.
 #include "BenchEnv.h"
+#include "BenchMemberSearch.h"
 #include "TestEnv.h"
 #include "core/Clock.h"
 #include "data/MemberIndex.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kMembers = 1000000;
+const int kMembers = searchMembers();
 
 void native(QSqlDatabase db, const QString &sql)
 {
@@ -66,10 +67,6 @@ void resetPeak()
         f.write("5");
 }
 
-// Common surnames and given-name characters with their initials worked out by PinyinCode.
-const QString kSurnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
-const QString kGiven = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华玉萍红娥玲芬燕彬辉鹏飞斌宇浩凯健俊帆帅旭宁龙林欢阳佳晨雪琳晶婷倩颖子涵梓轩博文一诺思雨欣怡嘉乐天");
-
 struct Shop {
     TestEnv env{QDateTime(QDate(2026, 1, 2), QTime(9, 0, 0))};
     double buildMs = 0;
@@ -77,6 +74,7 @@ struct Shop {
 
     Shop()
     {
+        removeAtExit(env.dir.path());
         QSqlDatabase db = env.dm->database();
         QString surnameInitials, givenInitials;
         for (const QChar c : kSurnames)
@@ -131,33 +129,6 @@ Shop &shop()
     return *s;
 }
 
-// Each term typed one key at a time: a name, a phone number, initials, a card fragment,
-// rare one- and two-character terms, and a miss.
-QStringList replay()
-{
-    QStringList keys;
-    for (const QString &term : {QStringLiteral("张伟"), QStringLiteral("13912345"), QStringLiteral("zwy"),
-                                QStringLiteral("2500123"), QStringLiteral("鑫"), QStringLiteral("犇鑫"),
-                                QStringLiteral("鑫犇"), QStringLiteral("没有此人"), QStringLiteral("qxz")})
-        for (int n = 1; n <= term.size(); ++n)
-            keys << term.left(n);
-    return keys;
-}
-
-struct Figures {
-    double worst = 0, median = 0, total = 0;
-};
-Figures figures(QVector<double> ms)
-{
-    Figures f;
-    std::sort(ms.begin(), ms.end());
-    f.worst = ms.isEmpty() ? 0 : ms.last();
-    f.median = ms.isEmpty() ? 0 : ms.at(ms.size() / 2);
-    for (double m : ms)
-        f.total += m;
-    return f;
-}
-
 } // namespace
 
 static void BM_MemberIndexBuild(benchmark::State &state)
@@ -176,7 +147,7 @@ static void BM_MemberPickerReplay(benchmark::State &state)
 {
     TestEnv &env = shop().env;
     const bool indexed = state.range(0) != 0;
-    const QStringList keys = replay();
+    const QStringList keys = memberKeystrokes();
     TFjsrxz picker(env.dm.get());
     picker.resize(620, 460);
     Query plain(env.dm.get(), "plain");
@@ -184,40 +155,24 @@ static void BM_MemberPickerReplay(benchmark::State &state)
     DBGrid plainGrid(&plainModel);
     plainGrid.setColumns({DBGridColumn("Empname", "姓名"), DBGridColumn("EmpSex", "性别"),
                           DBGridColumn("EmpPhone", "手机"), DBGridColumn("Empdz", "联系地址")});
-    for (auto _ : state) {
-        QVector<double> ms;
-        int rows = 0;
-        for (const QString &k : keys) {
-            QElapsedTimer t;
-            t.start();
-            DBGrid *grid = nullptr;
-            if (indexed) {
-                picker.RzEdit1->setText(k);
-                grid = picker.DBGridEh1;
-            } else {
-                const QString p = TFdm::Quoted("%" + k + "%");
-                plain.Close();
-                plain.setSQL(QString("select top 200 * from Emp_jbzl where (Empcode like %1)or(Empname like %1)or"
-                                     "(EmpPhone like %1)or(Emppym like %1) order by Empcjsj")
-                                 .arg(p));
-                plain.Open();
-                grid = &plainGrid;
-            }
-            for (int r = 0; r < std::min(20, grid->rowCount()); ++r)
-                benchmark::DoNotOptimize(grid->cellText(r, 0));
-            rows += grid->rowCount();
-            ms << t.nsecsElapsed() / 1e6;
-            if (qEnvironmentVariableIsSet("MEMBER_BENCH_VERBOSE"))
-                fprintf(stderr, "%s\t%d\t%d\t%.2f\n", qPrintable(k),
-                        indexed ? MemberSearch::pathFor(env.dm.get(), k, MemberSearch::PickerColumns, 200) : 1,
-                        grid->rowCount(), ms.last());
+    const auto type = [&](const QString &k) -> DBGrid * {
+        if (indexed) {
+            picker.RzEdit1->setText(k);
+            return picker.DBGridEh1;
         }
-        const Figures f = figures(ms);
-        state.counters["worst_ms"] = f.worst;
-        state.counters["median_ms"] = f.median;
-        state.counters["replay_ms"] = f.total;
-        state.SetLabel(QString("%1 keystrokes, %2 rows").arg(keys.size()).arg(rows).toStdString());
-    }
+        const QString p = TFdm::Quoted("%" + k + "%");
+        plain.Close();
+        plain.setSQL(QString("select top 200 * from Emp_jbzl where (Empcode like %1)or(Empname like %1)or"
+                             "(EmpPhone like %1)or(Emppym like %1) order by Empcjsj")
+                         .arg(p));
+        plain.Open();
+        return &plainGrid;
+    };
+    const auto path = [&](const QString &k) {
+        return indexed ? MemberSearch::pathFor(env.dm.get(), k, MemberSearch::PickerColumns, 200) : 1;
+    };
+    for (auto _ : state)
+        reportKeystrokes(state, timeKeystrokes(keys, type, path), int(keys.size()));
 }
 BENCHMARK(BM_MemberPickerReplay)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberPickerReplay)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);

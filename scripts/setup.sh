@@ -8,7 +8,7 @@ PKGS=(
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libcups2-dev libfreexl-dev libsodium-dev libkainjow-mustache-dev libicu-dev
   libxlsxwriter-dev libquazip1-qt6-dev zlib1g-dev
-  postgresql postgresql-contrib
+  postgresql postgresql-contrib libpq-dev
   libbenchmark-dev poppler-utils
   fonts-noto-cjk xvfb xauth imagemagick
 )

@@ -35,6 +35,9 @@ int pathFor(TFdm *dm, const QString &text, int columns)
     const TextIndex::Path path = TextIndex::indexPath(dm, indexLayout(), text, columns);
     if (path == TextIndex::Plain)
         return 1;
+    // PostgreSQL weighs its trigram indexes against a walk of the items itself.
+    if (dm->isPostgres())
+        return path;
     // Walking the items in order finds a first screen at once when its rows come early;
     // the index is worth it when they are few or come late.
     const qint64 screenEnds = TextIndex::rowidOfHit(dm, indexLayout(), path, text, columns, FirstScreenRows);
@@ -48,7 +51,12 @@ QString condition(TFdm *dm, const QString &text, int columns, const QString &qua
     const int path = pathFor(dm, text, columns);
     if (path == 0)
         return QString();
-    const QString plain = plainCondition(text, columns, qualifier);
+    const QString quoted = TFdm::Quoted(TextIndex::likePattern(dm, text));
+    if (dm->isPostgres() && path == TextIndex::Trigram)
+        // The same tests in the form the columns' trigram indexes serve.
+        return TextIndex::serverCondition(indexLayout(), text, columns & AllColumns, qualifier, quoted,
+                                          TFdm::Quoted(TextIndex::keyPattern(text)));
+    const QString plain = TextIndex::plainConditionWithValue(indexLayout(), columns & AllColumns, qualifier, quoted);
     if (path == 1)
         return plain;
     // The index narrows the rows by row id; the LIKE tests decide as before.

@@ -10,7 +10,10 @@
 // and a table of one- and two-character pieces for shorter terms, both kept by triggers
 // on xfxm. A term that the index cannot answer exactly (one with LIKE wildcards, an index
 // that is missing) and a term whose first screen of rows comes early among the items
-// (where walking the items finds it at once) use the plain condition.
+// (where walking the items finds it at once) use the plain condition. On PostgreSQL a
+// term without wildcards that has a non-ASCII character, or three or more ASCII ones, is
+// the same LIKE tests in the form the columns' trigram GIN indexes serve (see
+// data/TextIndex.h); other terms use the plain condition.
 #include <QString>
 
 class QSqlDatabase;

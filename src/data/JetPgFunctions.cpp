@@ -74,7 +74,7 @@ CREATE OR REPLACE FUNCTION jet_truth(boolean) RETURNS boolean LANGUAGE sql IMMUT
 CREATE OR REPLACE FUNCTION jet_truth(double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 <> 0 $$
 --;;
 CREATE OR REPLACE FUNCTION jet_truth(text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT CASE WHEN jet_isnum($1) THEN btrim($1)::double precision <> 0 ELSE false END $$
+  SELECT CASE WHEN $1 IS NULL THEN NULL WHEN jet_isnum($1) THEN btrim($1)::double precision <> 0 ELSE false END $$
 --;;
 CREATE OR REPLACE FUNCTION jet_now() RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT coalesce(nullif(current_setting('lensora.clock', true), ''), to_char(clock_timestamp()::timestamp, 'YYYY-MM-DD HH24:MI:SS')) $$
@@ -328,6 +328,14 @@ BEGIN
   RETURN repeat(left(ch, 1), trunc(n)::integer);
 END $$
 --;;
+CREATE OR REPLACE FUNCTION jet_string(n double precision, code double precision) RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE STRICT AS $$
+BEGIN
+  -- the character by its code (String(3, 65) gives AAA), the code's low 16 bits as on SQLite
+  IF trunc(n) < 0 OR trunc(n) > 1000000 THEN RAISE EXCEPTION 'String: invalid length'; END IF;
+  IF (trunc(code)::bigint & 65535) = 0 THEN RAISE EXCEPTION 'String: character 0 (PostgreSQL text holds none)'; END IF;
+  RETURN repeat(chr((trunc(code)::bigint & 65535)::integer), trunc(n)::integer);
+END $$
+--;;
 CREATE OR REPLACE FUNCTION jet_space(n double precision) RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE STRICT AS $$
 BEGIN
   IF trunc(n) < 0 OR trunc(n) > 1000000 THEN RAISE EXCEPTION 'Space: invalid length'; END IF;
@@ -480,6 +488,14 @@ CREATE OR REPLACE FUNCTION jet_add(numeric, numeric) RETURNS numeric LANGUAGE sq
 CREATE OR REPLACE FUNCTION jet_add(text, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT jet_arith($1, jet_t($2), true, true, false) $$
 --;;
 CREATE OR REPLACE FUNCTION jet_add(text, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT jet_arith($1, $2, true, true, true) $$
+--;;
+-- Two values whose types the statement does not tell (two parameters): numbers add, texts
+-- join, a date and a number give a date, as SQLite does for the values bound.
+CREATE OR REPLACE FUNCTION jet_addvalues(text, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN jet_isnum($1) AND jet_isnum($2) THEN jet_arith($1, $2, true, false, false) ELSE jet_arith($1, $2, true, true, true) END $$
+--;;
+CREATE OR REPLACE FUNCTION jet_subvalues(text, text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN jet_isnum($1) AND jet_isnum($2) THEN jet_arith($1, $2, false, false, false) ELSE jet_arith($1, $2, false, true, true) END $$
 --;;
 CREATE OR REPLACE FUNCTION jet_sub(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT $1 - $2 $$
 --;;

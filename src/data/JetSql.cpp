@@ -557,6 +557,44 @@ QString Emitter::identifier(const Node &n) const
     return n.tok.text;
 }
 
+// What an iif branch is, as far as the statement tells: 'n' a number, 't' a text, '?' unknown
+// (a column, a parameter, Null).
+QChar valueKind(const Items &a)
+{
+    static const QSet<QString> textFunctions = {
+        QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("mid"), QStringLiteral("trim"), QStringLiteral("ltrim"),
+        QStringLiteral("rtrim"), QStringLiteral("ucase"), QStringLiteral("lcase"), QStringLiteral("format"), QStringLiteral("cstr"),
+        QStringLiteral("string"), QStringLiteral("space"), QStringLiteral("chr")};
+    static const QSet<QString> numberFunctions = {
+        QStringLiteral("len"), QStringLiteral("instr"), QStringLiteral("int"), QStringLiteral("fix"), QStringLiteral("abs"),
+        QStringLiteral("round"), QStringLiteral("val"), QStringLiteral("cint"), QStringLiteral("clng"), QStringLiteral("cdbl"),
+        QStringLiteral("year"), QStringLiteral("month"), QStringLiteral("day"), QStringLiteral("datediff"), QStringLiteral("count"),
+        QStringLiteral("sum")};
+    size_t b = 0;
+    if (a.size() == 2 && (isOp(a[0], "-") || isOp(a[0], "+")))
+        b = 1;
+    if (a.size() == b + 1) {
+        const Node &n = a[b];
+        if (n.kind == Node::Call) {
+            QString name = n.tok.text.toLower();
+            if (name.endsWith(u'$'))
+                return u't';
+            return textFunctions.contains(name) ? u't' : numberFunctions.contains(name) ? u'n' : u'?';
+        }
+        if (n.kind == Node::Group)
+            return valueKind(n.kids);
+        if (n.tok.type == T::Number || isKw(n, "true") || isKw(n, "false"))
+            return u'n';
+        if (b == 0 && (n.tok.type == T::String || n.tok.type == T::Date))
+            return u't';
+        return u'?';
+    }
+    for (const Node &n : a)
+        if (isOp(n, "&"))
+            return u't';
+    return u'?';
+}
+
 QString Emitter::node(const Node &n)
 {
     switch (n.kind) {
@@ -574,8 +612,14 @@ QString Emitter::node(const Node &n)
             const QString c = seq(args[0]);
             const QString a = seq(args[1]);
             const QString b = seq(args[2]);
-            if (pg()) // a number or a text stands for a condition as in Jet (0 is false)
+            if (pg()) { // a number or a text stands for a condition as in Jet (0 is false)
+                // A number on one side and a text on the other: PostgreSQL wants one type, so
+                // both become text as SQLite writes them (1, 'x' gives "1" or "x").
+                const QChar ka = valueKind(args[1]), kb = valueKind(args[2]);
+                if ((ka == u'n' && kb == u't') || (ka == u't' && kb == u'n'))
+                    return QStringLiteral("CASE WHEN jet_truth(%1) THEN jet_sqlt(%2) ELSE jet_sqlt(%3) END").arg(c, a, b);
                 return QStringLiteral("CASE WHEN jet_truth(%1) THEN %2 ELSE %3 END").arg(c, a, b);
+            }
             return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(c, a, b);
         }
         static const QSet<QString> unsupported = {QStringLiteral("dlookup"), QStringLiteral("dsum"), QStringLiteral("dcount"),
@@ -641,7 +685,7 @@ QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower
             {"mid", "tnn"}, {"len", "t"}, {"trim", "t"}, {"ltrim", "t"}, {"rtrim", "t"}, {"ucase", "t"}, {"lcase", "t"},
             {"instr", "tt"}, {"format", "tt"}, {"cstr", "t"}, {"str", "n"}, {"int", "n"}, {"fix", "n"}, {"abs", "n"},
             {"sgn", "n"}, {"cint", "n"}, {"clng", "n"}, {"cdbl", "n"}, {"csng", "n"}, {"ccur", "n"}, {"cbool", "n"},
-            {"round", "nn"}, {"val", "t"}, {"isnumeric", "t"}, {"isdate", "t"}, {"string", "nt"}, {"space", "n"},
+            {"round", "nn"}, {"val", "t"}, {"isnumeric", "t"}, {"isdate", "t"}, {"string", "nv"}, {"space", "n"},
             {"chr", "n"}, {"asc", "t"}, {"nz", "v"}};
         for (const auto &row : table)
             h.insert(QString::fromLatin1(row[0]), QString::fromLatin1(row[1]));
@@ -709,9 +753,11 @@ QString Emitter::pgCall(const Node &n, const QString &name, const QString &lower
         kind = QStringLiteral("t");
     if (args.size() > size_t(kind.size()) || (lower != QLatin1String("now") && lower != QLatin1String("date") && lower != QLatin1String("time") && args.empty()))
         fail(QStringLiteral("%1() with %2 arguments").arg(name).arg(args.size()));
-    QStringList out;
+    QStringList out; // n: a number, t: a text, v: as it is (String's character is a text or a code)
     for (size_t i = 0; i < args.size(); ++i)
-        out << (kind[int(i)] == u'n' ? QStringLiteral("jet_n(") : QStringLiteral("jet_t(")) + seq(args[i]) + QLatin1Char(')');
+        out << (kind[int(i)] == u'v'   ? seq(args[i])
+                : kind[int(i)] == u'n' ? QStringLiteral("jet_n(") + seq(args[i]) + QLatin1Char(')')
+                                       : QStringLiteral("jet_t(") + seq(args[i]) + QLatin1Char(')'));
     return QStringLiteral("jet_") + lower + QLatin1Char('(') + out.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -780,6 +826,18 @@ Emitter::Out Emitter::expr(const Items &it, const Expr &x)
             name = QStringLiteral("jet_") + name.mid(3);
         return Out{name + QLatin1Char('(') + a.text + QStringLiteral(", ") + b.text + QLatin1Char(')'), false, false};
     };
+    auto bareParam = [&it](const Expr &e) {
+        return e.kind == Expr::Leaf && e.e == e.b + 1 && it[e.b].kind == Node::Leaf && it[e.b].tok.type == T::Param;
+    };
+    if (pg() && (x.op == QLatin1String("+") || x.op == QLatin1String("-")) && bareParam(*x.l) && bareParam(*x.r))
+        // two parameters: PostgreSQL cannot tell their types from the statement, the values decide
+        return call(x.op == QLatin1String("+") ? "jetaddvalues" : "jetsubvalues");
+    if (pg() && x.op == QLatin1String("+") && a.numeric && !b.numeric && !bareParam(*x.r)) {
+        // a number plus a date or a text (1 + Emp_Birth): the same sum with the number second,
+        // where the function library takes a text and a number
+        std::swap(a, b);
+        return call("jetadd");
+    }
     if (x.op == QLatin1String("+"))
         return a.numeric && b.numeric ? native(QStringLiteral(" + ")) : call("jetadd");
     if (x.op == QLatin1String("-"))
@@ -836,6 +894,31 @@ bool isBoundary(const Node &n)
     return isKeyword(n) && !isKw(n, "mod");
 }
 
+// An operator or keyword that makes a condition of the value before it (a = b, a Like b …).
+bool comparisonAt(const Node &n)
+{
+    static const char *const ops[] = {"=", "<>", "<", ">", "<=", ">=", "!="};
+    for (const char *op : ops)
+        if (isOp(n, op))
+            return true;
+    return isKw(n, "like") || isKw(n, "in") || isKw(n, "between") || isKw(n, "is") || isKw(n, "not") || isKw(n, "escape");
+}
+
+// A select-list column that is a condition (a > b, Not a, a And b): PostgreSQL gives a
+// boolean where SQLite gives 1 or 0.
+bool conditionColumn(const Items &items, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i) {
+        const Node &n = items[i];
+        if (isKw(n, "case") || isKw(n, "as"))
+            return false;
+        if (comparisonAt(n) || isKw(n, "and") || isKw(n, "or") || isKw(n, "exists"))
+            return true;
+    }
+    return to == from + 1 && items[from].kind == Node::Group && !items[from].kids.empty() && !isKw(items[from].kids[0], "select")
+        && conditionColumn(items[from].kids, 0, items[from].kids.size());
+}
+
 QString Emitter::seq(const Items &items, size_t from, size_t to)
 {
     QString out;
@@ -883,6 +966,40 @@ QString Emitter::seq(const Items &items, size_t from, size_t to)
                 limit = items[i].tok.text;
                 ++i;
             }
+            if (g_pg) { // the columns up to FROM / INTO / the end, a condition among them as 1 or 0
+                size_t end = i;
+                while (end < to && !isKw(items[end], "from") && !isKw(items[end], "into") && !isKw(items[end], "union")
+                       && !isKw(items[end], "where") && !isKw(items[end], "order") && !isKw(items[end], "group"))
+                    ++end;
+                bool any = false;
+                for (const Items &col : splitCommas(items, i, end)) {
+                    size_t e = col.size(); // the column without its "As name"
+                    for (size_t k = 0; k < col.size(); ++k)
+                        if (isKw(col[k], "as"))
+                            e = k;
+                    if (conditionColumn(col, 0, e)) {
+                        any = true;
+                        break;
+                    }
+                }
+                if (any) {
+                    QStringList columns;
+                    for (const Items &col : splitCommas(items, i, end)) {
+                        size_t e = col.size();
+                        for (size_t k = 0; k < col.size(); ++k)
+                            if (isKw(col[k], "as"))
+                                e = k;
+                        QString text = conditionColumn(col, 0, e)
+                                           ? QStringLiteral("CAST((") + seq(col, 0, e) + QStringLiteral(") AS integer)")
+                                           : seq(col, 0, e);
+                        if (e < col.size())
+                            text += QLatin1Char(' ') + seq(col, e, col.size());
+                        columns << text;
+                    }
+                    put(columns.join(QStringLiteral(", ")));
+                    i = end;
+                }
+            }
             continue;
         }
         if (w == QLatin1String("union") || w == QLatin1String("except") || w == QLatin1String("intersect")) {
@@ -898,6 +1015,18 @@ QString Emitter::seq(const Items &items, size_t from, size_t to)
             fail(QStringLiteral("PARAMETERS declaration"));
         if (w == QLatin1String("top"))
             fail(QStringLiteral("TOP outside a SELECT list"));
+        if (g_pg && w == QLatin1String("not") && i + 1 < to && !isBoundary(items[i + 1]) && !isKw(items[i + 1], "null")
+            && !(i > from && isKw(items[i - 1], "is"))) {
+            // Not on a number or a text (Not Emp_Sun): PostgreSQL's NOT takes a condition only
+            size_t j = i + 1;
+            while (j < to && !isBoundary(items[j]))
+                ++j;
+            if (j == to || !comparisonAt(items[j])) {
+                put(QStringLiteral("NOT jet_truth(") + segment(items, i + 1, j) + QLatin1Char(')'));
+                i = j;
+                continue;
+            }
+        }
         if (w == QLatin1String("distinctrow"))
             put(QStringLiteral("DISTINCT"));
         else if (w == QLatin1String("like") && g_pg) // SQLite's LIKE ignores case on any text

@@ -687,6 +687,14 @@ const Migration kMigrations[] = {
     {8, [](QSqlDatabase &db) { MemberIndex::createIndex(db); }},
     // 11: the picker's index of the first two stock-line attributes (kept by triggers on kcmx).
     {11, [](QSqlDatabase &db) { StockSearch::createIndex(db); }},
+    // 12: PostgreSQL: the member and item searches' indexes on the search key of each column
+    //     (terms with Chinese characters); nothing to do on SQLite.
+    {12, [](QSqlDatabase &db) {
+         if (isPg(db)) {
+             MemberIndex::createIndex(db);
+             ItemSearch::createIndex(db);
+         }
+     }},
     // Append further steps here: {7, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 

@@ -117,14 +117,30 @@ bool anyLongValue(TFdm *dm, const Layout &s)
 
 QString pattern(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
 
-QString plainWith(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+QString conditionWith(const Layout &layout, int columns, const QString &qualifier, const QString &value,
+                      const char *form)
 {
     const QString q = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
     QStringList parts;
     for (const Column &c : layout.columns)
         if (columns & c.flag)
-            parts << QStringLiteral("(%1%2 like %3)").arg(q, QLatin1String(c.column), value);
+            parts << QString::fromLatin1(form).arg(q + QLatin1String(c.column), value);
     return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
+}
+
+QString plainWith(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+{
+    return conditionWith(layout, columns, qualifier, value, "(%1 like %2)");
+}
+
+// The trigram indexes of one column on PostgreSQL: on its text and on its search key.
+QString pgIndexName(const Layout &s, const Column &c)
+{
+    return QStringLiteral("%1_trgm_%2").arg(QLatin1String(s.prefix), QString::fromLatin1(c.column).toLower());
+}
+QString pgKeyIndexName(const Layout &s, const Column &c)
+{
+    return QStringLiteral("%1_key_%2").arg(QLatin1String(s.prefix), QString::fromLatin1(c.column).toLower());
 }
 
 } // namespace
@@ -139,9 +155,59 @@ QString plainConditionWithParam(const Layout &layout, int columns, const QString
     return plainWith(layout, columns, qualifier, QLatin1Char(':') + param);
 }
 
+QString plainConditionWithValue(const Layout &layout, int columns, const QString &qualifier, const QString &value)
+{
+    return plainWith(layout, columns, qualifier, value);
+}
+
 bool hasWildcard(const QString &text)
 {
     return text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
+}
+
+QString likePattern(TFdm *dm, const QString &text)
+{
+    if (!dm->isPostgres())
+        return pattern(text);
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return pattern(t);
+}
+
+bool needsKey(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f)
+            return true;
+    return false;
+}
+
+QString keyPattern(const QString &text)
+{
+    return pattern(QString::fromLatin1(asciiLower(text).toUtf8().toHex()));
+}
+
+QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
+                        const QString &pattern, const QString &key)
+{
+    // Joined by hand: the values may hold '%' followed by digits.
+    const bool keyed = needsKey(text);
+    const QString q = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
+    QStringList parts;
+    for (const Column &c : layout.columns) {
+        if (!(columns & c.flag))
+            continue;
+        const QString col = q + QLatin1String(c.column);
+        const QString asText = QStringLiteral("cast(") + col + QStringLiteral(" as text)");
+        // A keyed term tests the column itself (not its text, whose index holds no trigram
+        // of it and would hand back every row), the cheap test first for a walk.
+        if (keyed)
+            parts << QStringLiteral("(") + col + QStringLiteral(" like ") + pattern + QStringLiteral(" and lensora_search_key(") +
+                         asText + QStringLiteral(") like ") + key + QLatin1Char(')');
+        else
+            parts << QStringLiteral("(") + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
 }
 
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
@@ -151,9 +217,20 @@ Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
     bool any = false;
     for (const Column &c : layout.columns)
         any = any || (columns & c.flag);
-    if (!any || hasWildcard(text) || !indexPresent(dm, layout))
+    if (!any || hasWildcard(text))
         return Plain;
-    if (text.toUcs4().size() >= 3)
+    // pg_trgm narrows by whole trigrams: shorter ASCII terms walk the table (a non-ASCII
+    // character is two or more bytes, four or more hex digits of the key).
+    if (dm->isPostgres() && !needsKey(text)) {
+        bool word = false;  // pg_trgm's trigrams come from letters and digits
+        for (const QChar c : text)
+            word = word || c.isLetterOrNumber();
+        if (text.size() < 3 || !word)
+            return Plain;
+    }
+    if (!indexPresent(dm, layout))
+        return Plain;
+    if (dm->isPostgres() || text.toUcs4().size() >= 3)
         return Trigram;
     return anyLongValue(dm, layout) ? Plain : Short;
 }
@@ -222,11 +299,20 @@ QString rowidConditionQuoted(const Layout &layout, Path path, const QString &tex
 
 bool indexPresent(TFdm *dm, const Layout &layout)
 {
-    // PostgreSQL keeps trigram GIN indexes on the columns themselves: the searches use
-    // the plain condition there.
-    if (dm->isPostgres())
-        return false;
     QSqlQuery q(dm->database());
+    if (dm->isPostgres()) {
+        // Two trigram indexes per column.
+        QStringList names;
+        for (const Column &c : layout.columns)
+            names << pgIndexName(layout, c) << pgKeyIndexName(layout, c);
+        q.prepare(QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() "
+                                 "and tablename = ? and indexname = any(string_to_array(?, ','))"));
+        q.addBindValue(QString::fromLatin1(layout.table).toLower());
+        q.addBindValue(names.join(QLatin1Char(',')));
+        if (!q.exec() || !q.next())
+            throw DbError::fromSql(q.lastError(), q.lastQuery());
+        return q.value(0).toInt() == 2 * int(layout.columns.size());
+    }
     q.prepare(QStringLiteral("select count(*) from sqlite_master where (type='trigger' and name in (?,?,?)) "
                              "or (type='table' and name in (?,?,?,?))"));
     for (const char *t : {"_ai", "_ad", "_au"})
@@ -243,10 +329,18 @@ void createIndex(QSqlDatabase &db, const Layout &s)
     if (db.driverName() == QLatin1String("QPSQL")) {
         // One trigram GIN index per searched column (pg_trgm folds case, so it serves
         // case-blind substring tests of the text).
+        // The search key: lower() folds ASCII letters alone in a database of character
+        // class C, as LIKE does; the hex digits are word characters to pg_trgm whatever
+        // the text. Immutable, so that an index can hold it.
+        run(db, QStringLiteral("create or replace function lensora_search_key(t text) returns text language sql "
+                               "immutable strict parallel safe as "
+                               "$f$ select encode(convert_to(lower(t), 'UTF8'), 'hex') $f$"));
         for (const Column &c : s.columns) {
-            const QString col = QString::fromLatin1(c.column).toLower();
-            run(db, QStringLiteral("create index if not exists %1_trgm_%2 on %3 using gin ((%2::text) gin_trgm_ops)")
-                        .arg(QLatin1String(s.prefix), col, QString::fromLatin1(s.table).toLower()));
+            const QString col = QString::fromLatin1(c.column).toLower(), table = QString::fromLatin1(s.table).toLower();
+            run(db, QStringLiteral("create index if not exists %1 on %3 using gin ((%2::text) gin_trgm_ops)")
+                        .arg(pgIndexName(s, c), col, table));
+            run(db, QStringLiteral("create index if not exists %1 on %3 using gin (lensora_search_key(%2::text) gin_trgm_ops)")
+                        .arg(pgKeyIndexName(s, c), col, table));
         }
         return;
     }

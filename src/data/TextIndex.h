@@ -6,11 +6,19 @@
 //
 // SQLite: a contentless trigram full-text table for terms of three or more characters
 // and a full-text table of one- and two-character pieces for shorter terms, both kept
-// by triggers that fire only when an indexed column changes. PostgreSQL: trigram GIN
-// indexes (pg_trgm) on the columns, and every search is the plain test (indexPath answers
-// Plain there). Values longer than the
+// by triggers that fire only when an indexed column changes. Values longer than the
 // short index covers are listed apart (short terms then use the plain test). An engine
 // without full-text search keeps no index and every search is the plain test.
+//
+// PostgreSQL: per column, one trigram GIN index (pg_trgm) on the column's text
+// ("col::text") and one on its search key (lensora_search_key: the UTF-8 bytes of the
+// text, ASCII letters lowered, in hex). In a database whose character class is C, pg_trgm
+// takes only ASCII letters and digits for word characters, so it finds no trigram in a
+// Chinese term; the key spells every character in hex digits, so a term with any
+// non-ASCII character (of any length) is found through the key indexes, and an ASCII
+// term of three or more characters through the text indexes (serverCondition). The same
+// LIKE tests still decide, and the server's planner chooses between index and walk.
+// Shorter ASCII terms use the plain test (pg_trgm cannot narrow them).
 // Used by the item search and the member search; this is the only place that knows
 // how the index is stored.
 #include <QHash>
@@ -51,19 +59,44 @@ enum Path : int {
 QString plainCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier);
 // The same with the pattern as the named parameter ":<param>".
 QString plainConditionWithParam(const Layout &layout, int columns, const QString &qualifier, const QString &param);
+// The same with value (a quoted pattern or ":param") as the right side of each LIKE.
+QString plainConditionWithValue(const Layout &layout, int columns, const QString &qualifier, const QString &value);
 
 // Whether text holds a LIKE wildcard ('%' or '_'), which the index cannot answer.
 bool hasWildcard(const QString &text);
 
+// The LIKE pattern '%' + text + '%' for the data module's engine: on PostgreSQL a
+// backslash is LIKE's escape character, so it is doubled there and stands for itself as
+// on SQLite.
+QString likePattern(TFdm *dm, const QString &text);
+
+// Whether text holds a character outside ASCII (PostgreSQL searches it by its key).
+bool needsKey(const QString &text);
+// PostgreSQL: the LIKE pattern of the search key of text: '%' + hex of its UTF-8 bytes
+// (ASCII letters lowered) + '%'.
+QString keyPattern(const QString &text);
+
+// PostgreSQL: the condition for text (Trigram path) over the chosen columns, the whole in
+// parentheses. For an ASCII term "(cast(col as text) like <pattern>)or(...)"; for a term
+// with other characters "(lensora_search_key(cast(col as text)) like <key> and
+// cast(col as text) like <pattern>)or(...)". pattern and key are quoted patterns or
+// ":param" (likePattern, keyPattern). It selects the rows of the plain test (citext
+// compares without case as LIKE does on the text) in the form the indexes serve.
+QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
+                        const QString &pattern, const QString &key);
+
 // Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
 // (empty columns or text, a wildcard, no index, a short term while over-long values exist).
-// Empty for empty text.
+// Empty for empty text. On PostgreSQL: Trigram (no wildcard, the indexes present, and
+// any non-ASCII character, or three or more ASCII ones with a letter or digit among them:
+// use serverCondition) or Plain.
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns);
 
 // The full-text table of a path and the match query for text over the chosen columns.
 QString indexTable(const Layout &layout, Path path);
 QString matchQuery(const Layout &layout, Path path, const QString &text, int columns);
 
+// The index tables (SQLite only; callers on PostgreSQL use serverCondition instead).
 // Hits of the index for text, counted up to limit.
 int hitsUpTo(TFdm *dm, const Layout &layout, Path path, const QString &text, int columns, int limit);
 // Row id of the n-th hit (hits come in row id order), -1 when there are fewer.
@@ -80,7 +113,8 @@ QString rowidConditionQuoted(const Layout &layout, Path path, const QString &tex
 // Creates the index tables and triggers when missing and fills the index from the rows
 // already there. Safe to run again.
 void createIndex(QSqlDatabase &db, const Layout &layout);
-// Whether the index and its triggers are present on the data module's connection.
+// Whether the index and its triggers (PostgreSQL: the columns' trigram indexes) are
+// present on the data module's connection.
 bool indexPresent(TFdm *dm, const Layout &layout);
 
 } // namespace TextIndex

@@ -30,6 +30,9 @@ int pathFor(TFdm *dm, const QString &text, int columns, int limit)
     const TextIndex::Path path = TextIndex::indexPath(dm, layout, text, columns);
     if (path != TextIndex::Trigram && path != TextIndex::Short)
         return TextIndex::Plain;
+    // PostgreSQL weighs the index against a walk of the table itself, from its statistics.
+    if (dm->isPostgres())
+        return path;
     // A short list whose rows come early: walking the members finds it at once.
     if (limit > 0) {
         const qint64 last = TextIndex::rowidOfHit(dm, layout, path, text, columns, limit);
@@ -51,8 +54,14 @@ Condition conditionFor(TFdm *dm, const QString &text, int columns, const QString
     c.path = pathFor(dm, text, columns, limit);
     const QString plain =
         TextIndex::plainConditionWithParam(MemberIndex::indexLayout(), columns, qualifier, kPatternParam);
-    c.params.insert(kPatternParam, QLatin1Char('%') + text + QLatin1Char('%'));
-    if (c.path == TextIndex::Trigram || c.path == TextIndex::Short) {
+    c.params.insert(kPatternParam, TextIndex::likePattern(dm, text));
+    if (dm->isPostgres() && c.path == TextIndex::Trigram) {
+        // The same tests in the form the columns' trigram indexes serve.
+        c.sql = TextIndex::serverCondition(MemberIndex::indexLayout(), text, columns, qualifier,
+                                           QLatin1Char(':') + kPatternParam, QLatin1Char(':') + kMatchParam);
+        if (TextIndex::needsKey(text))
+            c.params.insert(kMatchParam, TextIndex::keyPattern(text));
+    } else if (c.path == TextIndex::Trigram || c.path == TextIndex::Short) {
         // The index narrows the rows by row id; the LIKE tests decide as before.
         const QString narrow = TextIndex::rowidCondition(MemberIndex::indexLayout(), TextIndex::Path(c.path), text, columns,
                                                          rowidOf(qualifier), kMatchParam, c.params);

@@ -15,6 +15,11 @@
 //   the list's order (or that 20,000+ members contain), is answered by walking the
 //   members in order with the plain test, which stops at the limit.
 // In every case the plain LIKE test still decides; the index only narrows.
+// On PostgreSQL (trigram GIN indexes on the columns' text and search key, see
+// data/TextIndex.h) a term without wildcards that has a non-ASCII character, or three or
+// more ASCII ones, is the same LIKE tests in the form the indexes serve, and the server's
+// planner chooses between index and walk; a shorter ASCII term and a term with wildcards
+// are the plain test. A backslash stands for itself there too.
 //
 // Usage
 //   List over a million members, fetched as it scrolls:

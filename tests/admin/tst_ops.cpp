@@ -5,7 +5,6 @@
 #include "admin/Password.h"
 #include "admin/Rights.h"
 
-#include <QSqlQuery>
 #include <QtTest>
 
 class TestOps : public QObject {
@@ -106,8 +105,7 @@ void TestOps::operatorSaveRemoveAndPassword()
 void TestOps::operatorSaveFailsWhole()
 {
     TestEnv env;
-    QSqlQuery q(env.dm->database());
-    QVERIFY(q.exec("CREATE TRIGGER refuse BEFORE INSERT ON Userqx BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QVERIFY(TestEnv::failChanges(env.dm.get(), "refuse", "INSERT", "Userqx"));
     OperatorData d;
     d.code = "C02";
     d.name = "收银二";

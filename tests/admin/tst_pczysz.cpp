@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSqlQuery>
 
 namespace {
 void addStaff(TestEnv &env, const QString &code, const QString &name, const QString &syd = QStringLiteral("000"))
@@ -27,9 +26,7 @@ void addOperator(TestEnv &env, const QString &code, const QString &name, const Q
 
 void failOn(TestEnv &env, const QString &table, const QString &event)
 {
-    QSqlQuery q(env.dm->database());
-    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                       .arg(table, event)));
+    QVERIFY(TestEnv::failChanges(env.dm.get(), QStringLiteral("fail_") + table, event, table));
 }
 
 QStringList listedCodes(TestEnv &env)

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -183,9 +182,7 @@ private slots:
         seedParameters(env);
         env.dm->Config->writeString(QStringLiteral("Title1"), QStringLiteral("Title1"), QStringLiteral("旧标题"));
         if (!failingCode.isEmpty()) {
-            QSqlQuery q(env.dm->database());
-            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON xtcs WHEN NEW.code='%1' "
-                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(failingCode)));
+            QVERIFY(TestEnv::failChanges(env.dm.get(), "refuse", "INSERT", "xtcs", QStringLiteral("NEW.code = '%1'").arg(failingCode)));
         }
         if (iniFails)
             IniFile::failNextSave();
@@ -402,9 +399,7 @@ private slots:
     {
         TestEnv env;
         seedParameters(env);
-        QSqlQuery q(env.dm->database());
-        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON xtcs WHEN NEW.code IN ('AHOT','CUSTOMER_ZDY') "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "refuse", "INSERT", "xtcs", "NEW.code IN ('AHOT', 'CUSTOMER_ZDY')"));
         env.dm->Session.shopCode = QStringLiteral("QD");
         TFxtcssz form(env.dm.get());
         form.show();

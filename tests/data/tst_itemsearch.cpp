@@ -20,7 +20,49 @@ const Item kItems[] = {
     {"2401050004", "镜", "j", "7"},
     {"2401050005", "ÄBC", "äbc", "ÄB"},
     {"2401050006", "𠀋字", "z", nullptr},
+    {"2401050007", "C:\\b", "cb", nullptr},
 };
+
+// ASCII letters lowered, as LIKE folds them (other letters keep their case).
+QString asciiLower(QString s)
+{
+    for (QChar &c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+// Codes of the items holding term in one of the chosen columns (code, name, mnemonic,
+// barcode), worked out here: what LIKE answers for a term without wildcards on either engine.
+QStringList holders(const QString &term, int columns)
+{
+    QStringList out;
+    for (const Item &it : kItems) {
+        const char *values[] = {it.code, it.name, it.jp, it.bar};
+        const int flags[] = {ItemSearch::Code, ItemSearch::Name, ItemSearch::Mnemonic, ItemSearch::Barcode};
+        for (int i = 0; i < 4; ++i)
+            if ((columns & flags[i]) && values[i] &&
+                asciiLower(QString::fromUtf8(values[i])).contains(asciiLower(term))) {
+                out << QString::fromUtf8(it.code);
+                break;
+            }
+    }
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return asciiLower(a) < asciiLower(b); });
+    return out;
+}
+
+// How the index answers on the engine under test. On PostgreSQL the trigram indexes take
+// a term of one or two characters only through the key of a non-ASCII character; the
+// server walks the items for a short ASCII term.
+int enginePath(int path, const QString &term)
+{
+    if (!TestEnv::onPostgres() || path != 3)
+        return path;
+    for (const QChar c : term)
+        if (c.unicode() > 0x7f)
+            return 2;
+    return 1;
+}
 
 void fill(TestEnv &env)
 {
@@ -70,6 +112,8 @@ private slots:
         QTest::newRow("non-ASCII letters keep their case, 3") << "ÄBC" << all << 2;
         QTest::newRow("outside the BMP") << "𠀋" << list << 3;
         QTest::newRow("quote") << "b'q" << list << 2;
+        QTest::newRow("backslash stands for itself") << ":\\b" << list << 2;
+        QTest::newRow("backslash stands for itself, short") << "\\b" << list << 3;
         QTest::newRow("double quote") << "\"引号\"" << list << 2;
         QTest::newRow("percent is a wildcard") << "50%" << list << 1;
         QTest::newRow("underscore is a wildcard") << "t_F" << list << 1;
@@ -84,10 +128,11 @@ private slots:
         TestEnv env;
         fill(env);
         QVERIFY(ItemSearch::indexPresent(env.dm.get()));
-        QCOMPARE(ItemSearch::pathFor(env.dm.get(), term, columns), path);
-        const QString plain = ItemSearch::plainCondition(term, columns, "Xfxm");
+        QCOMPARE(ItemSearch::pathFor(env.dm.get(), term, columns), enginePath(path, term));
         const QString indexed = ItemSearch::condition(env.dm.get(), term, columns, "Xfxm");
-        QCOMPARE(codes(env, indexed), codes(env, plain));
+        // A term with wildcards is held to the plain test; any other to the items that hold it.
+        QCOMPARE(codes(env, indexed),
+                 path == 1 ? codes(env, ItemSearch::plainCondition(term, columns, "Xfxm")) : holders(term, columns));
     }
 
     // The triggers keep the index with every insert, change and delete.
@@ -118,7 +163,7 @@ private slots:
     {
         TestEnv env;
         QSqlDatabase db = env.dm->database();
-        QVERIFY(QSqlQuery(db).exec("drop trigger xfxm_search_ai"));
+        QVERIFY(QSqlQuery(db).exec(TestEnv::onPostgres() ? "drop index xfxm_trgm_xmmc" : "drop trigger xfxm_search_ai"));
         fill(env);
         QVERIFY(!ItemSearch::indexPresent(env.dm.get()));
         // Without the index the plain condition answers.
@@ -136,6 +181,8 @@ private slots:
     // the short index covers sends short terms to the plain condition.
     void commonTermsAndLongValues()
     {
+        if (TestEnv::onPostgres())
+            QSKIP("the server's planner weighs index and walk itself; no short-piece index there");
         TestEnv env;
         QVERIFY(QSqlQuery(env.dm->database())
                     .exec("insert into xfxm(Xmbm,xmmc,xmfl) select 'C' || n, '常见镜片' || n, '镜片' from xfxm_seq "

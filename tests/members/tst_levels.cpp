@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -264,9 +263,7 @@ private slots:
         addLevel(env, "0000", "金卡");
         addCatalogue(env);
         LevelOps::saveDiscount(env.dm.get(), {"0000", "11", true}, false, 0.9);
-        QVERIFY(QSqlQuery(env.dm->database())
-                    .exec("create trigger refuse before insert on zkmx when new.xmcode='I2' "
-                          "begin select raise(abort,'refused'); end"));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "refuse", "INSERT", "zkmx", "NEW.xmcode = 'I2'"));
         TFzkxx dialog(env.dm.get(), "金卡", "0000", "镜片", "11", 1);
         dialog.RzEdit3->setText("0.5");
         clickButton(&dialog, "RzBitBtn1");

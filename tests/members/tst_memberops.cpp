@@ -3,18 +3,11 @@
 #include "admin/Password.h"
 #include "members/MemberOps.h"
 
-#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
 const QDate kMar14(2025, 3, 14);
-
-void rawSql(TestEnv &env, const QString &sql)
-{
-    QSqlQuery q(env.dm->database());
-    QVERIFY2(q.exec(sql), qPrintable(sql));
-}
 
 MemberOps::NewNumbers addNew(TestEnv &env, const QDate &day, const QString &typedCard = QString())
 {
@@ -104,10 +97,7 @@ private slots:
         QFETCH(QString, refused);
         QFETCH(QString, expected);
         TestEnv env;
-        const QString column = refused.section(' ', 0, 0);
-        rawSql(env, QStringLiteral("CREATE TEMP TRIGGER taken BEFORE INSERT ON Emp_jbzl WHEN NEW.%1 "
-                                   "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: Emp_jbzl.%2'); END")
-                        .arg(refused, column));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "taken", "INSERT", "Emp_jbzl", "NEW." + refused, true));
         const MemberOps::NewNumbers got = addNew(env, kMar14);
         QCOMPARE(got.id + "/" + got.card, expected);
         QCOMPARE(env.rows("select Empid,EmpCard from Emp_jbzl"),

@@ -1,9 +1,11 @@
 // Member search: every answer selects exactly the rows, in the order, of the plain LIKE
 // test, on a generated set of members and after edits.
 #include "TestEnv.h"
+#include "data/JetSql.h"
 #include "members/MemberSearch.h"
 
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -14,7 +16,7 @@ namespace {
 const char *const kNames[] = {"张三", "张三丰", "李四", "王小明", "Anna Li", "anna", "ÄBC", "äbc",
                               "o'Neil", "50%折", "a_b", "𠀋字", "", nullptr, "欧阳修", "明明"};
 const char *const kPhones[] = {"13800138000", "13912345678", "021-5550123", nullptr, "", "1880000"};
-const char *const kAddresses[] = {"上海市浦东新区", "北京市海淀区", "Main St. 5", nullptr, "广州"};
+const char *const kAddresses[] = {"上海市浦东新区", "北京市海淀区", "Main St. 5", nullptr, "广州", "C:\\b区"};
 const char *const kSexes[] = {"男", "女", nullptr};
 
 QVariant pick(QRandomGenerator &r, const char *const *values, int n)
@@ -70,6 +72,46 @@ QStringList conditionIds(TestEnv &env, const QString &term, int columns)
     return out;
 }
 
+// ASCII letters lowered, as LIKE folds them (other letters keep their case).
+QString asciiLower(QString s)
+{
+    for (QChar &c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+// The members holding term in one of the chosen columns, worked out here from the rows
+// (registration order, ties by id): what LIKE answers for a term without wildcards on
+// either engine.
+QStringList holders(TestEnv &env, const QString &term, int columns)
+{
+    const int flags[] = {MemberSearch::Card,  MemberSearch::SelfNo,   MemberSearch::Name,    MemberSearch::Sex,
+                         MemberSearch::Phone, MemberSearch::Landline, MemberSearch::Address, MemberSearch::Pinyin};
+    QStringList out;
+    for (const QStringList &r : env.rows("select Empid,EmpCard,Empcode,Empname,EmpSex,EmpPhone,Emptel,Empdz,Emppym "
+                                         "from Emp_jbzl order by Empcjsj,Empid"))
+        for (int i = 0; i < 8; ++i)
+            if ((columns & flags[i]) && asciiLower(r.at(i + 1)).contains(asciiLower(term))) {
+                out << r.first();
+                break;
+            }
+    return out;
+}
+
+// How the index answers on the engine under test. On PostgreSQL the trigram indexes take
+// a term of one or two characters only through the key of a non-ASCII character; the
+// server walks the table for a short ASCII term.
+int enginePath(int path, const QString &term)
+{
+    if (!TestEnv::onPostgres() || path != 3)
+        return path;
+    for (const QChar c : term)
+        if (c.unicode() > 0x7f)
+            return 2;
+    return 1;
+}
+
 struct Term {
     const char *name;
     QString term;
@@ -101,6 +143,8 @@ QList<Term> termList()
         {"double quote", "\"a", PickerColumns, 3},
         {"outside the BMP", "𠀋", PickerColumns, 3},
         {"space inside", "a L", PickerColumns, 2},
+        {"backslash stands for itself", ":\\b", ListPhoneColumns, 2},
+        {"backslash stands for itself, short", "\\b", ListPhoneColumns, 3},
         {"percent is a wildcard", "50%", PickerColumns, 1},
         {"underscore is a wildcard", "a_b", PickerColumns, 1},
         {"lone percent", "%", PickerColumns, 1},
@@ -141,12 +185,50 @@ private slots:
         QFETCH(int, columns);
         QFETCH(int, path);
         TestEnv &env = *m_env;
-        QCOMPARE(MemberSearch::pathFor(env.dm.get(), term, columns), path);
-        const QStringList all = plainIds(env, term, columns, 0);
+        QCOMPARE(MemberSearch::pathFor(env.dm.get(), term, columns), enginePath(path, term));
+        // A term with wildcards is held to the plain test; any other to the rows that hold it.
+        const QStringList all = path == 1 ? plainIds(env, term, columns, 0) : holders(env, term, columns);
         QCOMPARE(conditionIds(env, term, columns), all);
         QCOMPARE(MemberSearch::ids(env.dm.get(), term, columns, 0), all);
         QCOMPARE(MemberSearch::ids(env.dm.get(), term, columns, 5), all.mid(0, 5));
-        QCOMPARE(MemberSearch::ids(env.dm.get(), term, columns, 200), plainIds(env, term, columns, 200));
+        QCOMPARE(MemberSearch::ids(env.dm.get(), term, columns, 200), all.mid(0, 200));
+    }
+
+    // PostgreSQL: the condition is written in the form the indexes serve (the plan names
+    // them when the server may not walk the table), and a Chinese term never reaches the
+    // text's index, which holds nothing of it.
+    void serverUsesTheIndexes_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("unused");
+        QTest::newRow("Chinese, one character") << "明" << "emp_key_empname" << "emp_trgm_empname";
+        QTest::newRow("Chinese and digits") << "张三1" << "emp_key_empphone" << "emp_trgm_empphone";
+        QTest::newRow("digits") << "1234" << "emp_trgm_empphone" << "emp_key_empphone";
+        QTest::newRow("letters") << "anna" << "emp_trgm_empname" << "emp_key_empname";
+    }
+    void serverUsesTheIndexes()
+    {
+        if (!TestEnv::onPostgres())
+            QSKIP("the server's trigram indexes");
+        QFETCH(QString, term);
+        QFETCH(QString, index);
+        QFETCH(QString, unused);
+        const MemberSearch::Condition c = MemberSearch::condition(m_env->dm.get(), term, MemberSearch::PickerColumns);
+        const JetSql::Translation tr =
+            JetSql::translate("select Empid from Emp_jbzl where " + c.sql, JetSql::Dialect::PostgreSQL);
+        QList<QVariant> values;
+        for (const QString &p : tr.params)
+            values << c.params.value(p.toLower());
+        QSqlQuery q(m_env->dm->database());
+        QVERIFY(q.exec("set enable_seqscan = off"));
+        QVERIFY2(q.exec("explain " + JetSql::withValues(tr.sql, values)), qPrintable(q.lastError().text()));
+        QString plan;
+        while (q.next())
+            plan += q.value(0).toString() + '\n';
+        QVERIFY(q.exec("reset enable_seqscan"));
+        QVERIFY2(plan.contains(index), qPrintable(plan));
+        QVERIFY2(!plan.contains(unused), qPrintable(plan));
     }
 
     // An empty text: the condition is the plain '%%' test (a NULL column never matches);
@@ -183,7 +265,7 @@ private slots:
         }
         fill(env, 50, 12);
         for (const Term &t : termList()) {
-            const QStringList all = plainIds(env, t.term, t.columns, 0);
+            const QStringList all = t.path == 1 ? plainIds(env, t.term, t.columns, 0) : holders(env, t.term, t.columns);
             QVERIFY2(conditionIds(env, t.term, t.columns) == all, t.name);
             QVERIFY2(MemberSearch::ids(env.dm.get(), t.term, t.columns, 10) == all.mid(0, 10), t.name);
         }
@@ -210,6 +292,8 @@ private slots:
     // among the connection's total changes).
     void triggerFiresOnSearchedColumns()
     {
+        if (TestEnv::onPostgres())
+            QSKIP("PostgreSQL keeps its indexes without triggers");
         TestEnv env;
         fill(env, 5);
         auto total = [&] {
@@ -238,10 +322,12 @@ private slots:
                                          "select 'E'||n,'常客'||n,'ck','2024-01-01 00:00:00' from s")
                               .arg(MemberSearch::CommonTermHits + 5)));
         env.exec("insert into Emp_jbzl(Empid,Empname,Empcjsj) values('R1','罕见','2023-01-01 00:00:00')");
-        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客", MemberSearch::PickerColumns), 1);
-        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "罕", MemberSearch::PickerColumns), 3);
+        // PostgreSQL's planner weighs index and walk itself: the path there is the index's.
+        const bool pg = TestEnv::onPostgres();
+        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客", MemberSearch::PickerColumns), pg ? 2 : 1);
+        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "罕", MemberSearch::PickerColumns), enginePath(3, "罕"));
         QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客1234", MemberSearch::PickerColumns), 2);
-        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客1", MemberSearch::PickerColumns, 200), 1);
+        QCOMPARE(MemberSearch::pathFor(env.dm.get(), "常客1", MemberSearch::PickerColumns, 200), pg ? 2 : 1);
         QCOMPARE(MemberSearch::ids(env.dm.get(), "常客", MemberSearch::PickerColumns, 3),
                  QStringList({"E1", "E10", "E100"}));
         QCOMPARE(MemberSearch::ids(env.dm.get(), "罕", MemberSearch::PickerColumns, 3), QStringList({"R1"}));

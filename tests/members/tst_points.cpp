@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -242,8 +241,7 @@ private slots:
     {
         TestEnv env;
         addMember(env, "M1", "C001", "张三", "13900000000", 50, "2023-01-01");
-        QSqlQuery q(env.dm->database());
-        QVERIFY(q.exec("create trigger no_ledger before insert on jfmx begin select raise(abort, 'refused'); end"));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "no_ledger", "INSERT", "jfmx"));
         TFcjjf form(env.dm.get());
         form.RzEdit1->setText("C001");
         form.RzEdit1Exit();

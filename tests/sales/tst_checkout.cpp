@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -304,8 +303,7 @@ private slots:
     {
         TestEnv env;
         fixture(env);
-        QSqlQuery q(env.dm->database());
-        QVERIFY(q.exec("CREATE TRIGGER boom BEFORE INSERT ON lbxf BEGIN SELECT RAISE(ABORT,'boom'); END"));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "boom", "INSERT", "lbxf"));
         TFsfjz f(env.dm.get(), handoff());
         type(f, "RzEdit7", "20");
         clickButton(&f, "RzBitBtn2");
@@ -313,7 +311,7 @@ private slots:
         QCOMPARE(billRows(env), 0);
         QVERIFY(f.RzBitBtn2->isEnabled());
         QCOMPARE(text(f, "RzEdit7"), QStringLiteral("20"));
-        QVERIFY(q.exec("DROP TRIGGER boom"));
+        QVERIFY(TestEnv::dropFailure(env.dm.get(), "boom", "lbxf"));
         clickButton(&f, "RzBitBtn2");
         QCOMPARE(f.result(), int(QDialog::Accepted));
         QCOMPARE(env.count("Fkmx where fkmc='微信' and fkje=20"), 1);

@@ -8,7 +8,6 @@
 
 #include <QLineEdit>
 #include "widgets/DBGrid.h"
-#include <QSqlQuery>
 #include <QtTest>
 
 class TestJkzdxx : public QObject {
@@ -187,7 +186,7 @@ private slots:
         TestEnv env;
         env.exec("insert into Info_ZD(ZD_Kind,ZD_name) values('KHLY','甲')");
         env.ui.onModal([&](QDialog *d) {
-            QVERIFY(QSqlQuery(env.dm->database()).exec("create trigger nodel before delete on Info_ZD begin select raise(abort,'locked'); end"));
+            QVERIFY(TestEnv::failChanges(env.dm.get(), "nodel", "DELETE", "Info_ZD"));
             clickButton(d, "RzBitBtn2");
             QCOMPARE(child<DBGrid>(d, "DBGridEh1")->rowCount(), 1);
         });

@@ -101,6 +101,8 @@ private slots:
     // unique index is added; staff and sub-positions of a spelling of its own go along.
     void oldDuplicatesAreRenumbered()
     {
+        if (TestEnv::onPostgres()) // a server database starts with the unique codes; older files are SQLite's
+            QSKIP("the upgrade of an older SQLite file");
         TestEnv env;
         rawSql(env, "drop index ux_Zwjb_kinid");
         addPosition(env, "0001ZWJB", "店长", "ZWJB");              // id 2, kept

@@ -3,7 +3,6 @@
 #include "staff/Pxxsz.h"
 
 #include <QPlainTextEdit>
-#include <QSqlQuery>
 #include <QtTest>
 
 class TestXxsz : public QObject {
@@ -69,7 +68,7 @@ private slots:
     void failedSaveStaysOpen()
     {
         TestEnv env;
-        QVERIFY(QSqlQuery(env.dm->database()).exec("create trigger noins before insert on YGRemark begin select raise(abort,'x'); end"));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "noins", "INSERT", "YGRemark"));
         TFxxsz form(env.dm.get());
         form.show();
         form.RzMemo1->setPlainText("一句话");

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSqlQuery>
 #include "widgets/DBGrid.h"
 #include <QTreeWidget>
 #include <QtTest>
@@ -33,8 +32,6 @@ void addPosition(TestEnv &env, const QString &code, const QString &name, const Q
     env.exec("insert into Zwjb(kinid,kindname,Parent,sign,leve) values(:a,:b,:c,'1',:d)",
              {{"a", code}, {"b", name}, {"c", parent}, {"d", depth}});
 }
-
-void rawSql(TestEnv &env, const QString &sql) { QVERIFY(QSqlQuery(env.dm->database()).exec(sql)); }
 
 QStringList gridColumn(DBGrid *grid, int column)
 {
@@ -147,7 +144,7 @@ private slots:
     void failedPositionInsertAddsNoNode()
     {
         TestEnv env;
-        rawSql(env, "create trigger noins before insert on Zwjb begin select raise(abort,'x'); end");
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "noins", "INSERT", "Zwjb"));
         TFygzl form(env.dm.get());
         form.show();
         QTreeWidgetItem *root = form.RzTreeView1->topLevelItem(0);
@@ -502,7 +499,7 @@ private slots:
     {
         TestEnv env;
         addStaff(env, "001", "张三", "JSZWJB");
-        rawSql(env, "create trigger nodel before delete on ygzl begin select raise(abort,'x'); end");
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "nodel", "DELETE", "ygzl"));
         TFygzl form(env.dm.get());
         form.show();
         clickButton(&form, "RzBitBtn5");
@@ -689,7 +686,7 @@ private slots:
     void failedSaveKeepsEditor()
     {
         TestEnv env;
-        rawSql(env, "create trigger noins before insert on ygzl begin select raise(abort,'磁盘已满'); end");
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "磁盘已满", "INSERT", "ygzl"));
         TFygzlxx editor(env.dm.get(), true);
         editor.show();
         editor.RzEdit2->setText("张三");

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -377,8 +376,7 @@ private slots:
         TestEnv env;
         prepare(env);
         const Tree t = lensTree(env);
-        QVERIFY(QSqlQuery(env.dm->database())
-                    .exec("create trigger refuse_xmlb before insert on xmlb begin select raise(abort,'no'); end"));
+        QVERIFY(TestEnv::failChanges(env.dm.get(), "refuse_xmlb", "INSERT", "xmlb"));
         TFxfxmsz form(env.dm.get());
         QTreeWidgetItem *s = form.findNode(t.level2);
         form.RzTreeView1->setCurrentItem(s);
@@ -418,8 +416,7 @@ private slots:
         prepare(env);
         const Tree t = lensTree(env);
         if (fails)
-            QVERIFY(QSqlQuery(env.dm->database())
-                        .exec("create trigger refuse_rename before update on xmlb begin select raise(abort,'no'); end"));
+            QVERIFY(TestEnv::failChanges(env.dm.get(), "refuse_rename", "UPDATE", "xmlb"));
         TFxfxmsz form(env.dm.get());
         QTreeWidgetItem *node = form.findNode(t.level1);
         node->setText(0, "单光镜片");

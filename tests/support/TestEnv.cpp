@@ -145,7 +145,7 @@ bool TestEnv::failChanges(TFdm *dm, const QString &name, const QString &event, c
         const QString raise = unique ? QStringLiteral("RAISE unique_violation USING MESSAGE = 'duplicate key value'")
                                      : QStringLiteral("RAISE EXCEPTION '%1'").arg(name);
         if (!q.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1_fn() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
-                                   "IF %2 THEN %3; END IF; RETURN NEW; END $f$")
+                                   "IF %2 THEN %3; END IF; IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $f$")
                         .arg(name, when.isEmpty() ? QStringLiteral("true") : when, raise)))
             return false;
         return q.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_fn()")

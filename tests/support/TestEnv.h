@@ -32,8 +32,8 @@ public:
     // Drops a database made by prepareFolder now (its connections must be closed).
     static void dropDatabase(const QString &name);
     // Makes changes of a table fail, as a broken disk or another workstation would, through
-    // a trigger named `name` written for the engine under test. event: "INSERT", "UPDATE" or
-    // "UPDATE OF column"; when: a condition on NEW/OLD (empty: every row); unique: the error
+    // a trigger named `name` written for the engine under test. event: "INSERT", "UPDATE",
+    // "UPDATE OF column" or "DELETE"; when: a condition on NEW/OLD (empty: every row); unique: the error
     // is a unique collision. Returns false when the trigger could not be made.
     static bool failChanges(TFdm *dm, const QString &name, const QString &event, const QString &table,
                             const QString &when = QString(), bool unique = false);
