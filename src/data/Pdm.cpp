@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimeZone>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
 namespace {
@@ -509,6 +510,9 @@ namespace {
 void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString, QVariant> &params,
                 const QString &jetSql)
 {
+    // Every value is found before any is bound: a kept statement must not carry half a
+    // binding into its next run.
+    QVarLengthArray<QVariant, 16> values;
     for (const QString &name : tr.params) {
         // Callers mostly spell a name as the statement does; then lower case; then any case.
         auto it = params.constFind(name);
@@ -521,8 +525,10 @@ void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString
         }
         if (it == params.constEnd())
             throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
-        q.addBindValue(toDb(it.value()));
+        values.append(toDb(it.value()));
     }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
 }
 
 // The engine text of a Jet statement (cached). Throws JetSqlError.
@@ -667,7 +673,10 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
     if (!q.exec()) {
         const DbError error = errorOf(q.lastError(), jetSql);
         q.finish();
-        m_statements.erase(tr->sql);
+        // A PostgreSQL statement stays valid after a failed run; freeing it inside the
+        // failed transaction would be refused by the server.
+        if (m_engine != Engine::PostgreSQL || (m_txDepth == 0 && !error.isConnectionLost()))
+            m_statements.erase(tr->sql);
         throw error;
     }
     int affected = 0;
