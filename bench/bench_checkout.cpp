@@ -51,6 +51,12 @@ TestEnv *checkoutDatabase()
                 .arg(kStockLines - 1));
         runFixture(db, QStringLiteral("COMMIT"));
         runFixture(db, QStringLiteral("PRAGMA cache_size = -2000"));
+        // A fresh connection, as a shop's program has: the gigabyte page cache the fixture ran
+        // with leaves its hash table at full size, and every transaction that finds the other
+        // connection's commit clears the cache by walking all of that table.
+        e->dm->CloseConnection();
+        if (!e->dm->OpenConnection())
+            qFatal("reopening the benchmark shop: %s", qPrintable(e->dm->openError()));
         fprintf(stderr, "members and stock lines added in %.1f s\n", timer.elapsed() / 1000.0);
         TFdm *dm = e->dm.get();
         dm->Session.saleParams[SaleScreenOps::PointsBasis] = 10;
