@@ -36,6 +36,23 @@ QVariant toDb(const QVariant &v)
     }
 }
 
+// The value of a named parameter (names compare without case). Throws DbError.
+const QVariant &paramValue(const QHash<QString, QVariant> &params, const QString &name, const QString &jetSql)
+{
+    // Callers mostly spell a name as the statement does; then lower case; then any case.
+    auto it = params.constFind(name);
+    if (it == params.constEnd())
+        it = params.constFind(name.toLower());
+    if (it == params.constEnd()) {
+        for (it = params.constBegin(); it != params.constEnd(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                break;
+    }
+    if (it == params.constEnd())
+        throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
+    return it.value();
+}
+
 // Which parts of a date-time a Delphi format shows: 0 date, 1 hours, 2 minutes, 3 seconds.
 int precisionOf(const QString &format)
 {
@@ -514,18 +531,7 @@ void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString
     // binding into its next run.
     QVarLengthArray<QVariant, 16> values;
     for (const QString &name : tr.params) {
-        // Callers mostly spell a name as the statement does; then lower case; then any case.
-        auto it = params.constFind(name);
-        if (it == params.constEnd())
-            it = params.constFind(name.toLower());
-        if (it == params.constEnd()) {
-            for (it = params.constBegin(); it != params.constEnd(); ++it)
-                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-                    break;
-        }
-        if (it == params.constEnd())
-            throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
-        values.append(toDb(it.value()));
+        values.append(toDb(paramValue(params, name, jetSql)));
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
@@ -813,18 +819,7 @@ bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const
         return e;
     };
     for (int i = 0; i < int(tr.params.size()); ++i) {
-        const QString &name = tr.params[size_t(i)];
-        auto p = params.constFind(name);
-        if (p == params.constEnd())
-            p = params.constFind(name.toLower());
-        if (p == params.constEnd()) {
-            for (p = params.constBegin(); p != params.constEnd(); ++p)
-                if (p.key().compare(name, Qt::CaseInsensitive) == 0)
-                    break;
-        }
-        if (p == params.constEnd())
-            throw DbError(QStringLiteral("参数 :%1 没有值").arg(name), jetSql);
-        const QVariant &v = p.value();
+        const QVariant &v = paramValue(params, tr.params[size_t(i)], jetSql);
         const int t = v.typeId();
         const bool converted = t == QMetaType::Bool || t == QMetaType::QDate || t == QMetaType::QDateTime
                                || t == QMetaType::QTime || !v.isValid();
