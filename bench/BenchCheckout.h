@@ -7,12 +7,14 @@
 #include "sales/SalesRecords.h"
 
 #include "BenchSales.h"
+#include "TestEnv.h"
 
 #include <benchmark/benchmark.h>
 #include <QByteArray>
 #include <QStringList>
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <vector>
 
 // Members M0000000 …; M0000001 was referred by M0000002, who was referred by M0000003.
@@ -52,6 +54,17 @@ inline CheckoutOps::Sale memberSale()
     s.followUpDate = QDate(2024, 2, 5);
     s.pickupDays = 7;
     return s;
+}
+
+// The size of a checkout benchmark's shop, for its label.
+inline std::string checkoutLabel(TestEnv &env)
+{
+    return QStringLiteral("%1 members, %2 bills, %3 lines, %4 stock lines")
+        .arg(env.count("Emp_jbzl"))
+        .arg(env.count("Jzzd"))
+        .arg(env.count("lbxf"))
+        .arg(env.count("kcmx"))
+        .toStdString();
 }
 
 // The posting of memberSale() as bare statements: the reads, inserts and updates

@@ -188,11 +188,6 @@ static void BM_CheckoutPg(benchmark::State &state)
     Bare bare(dm->database().databaseName());
     const CheckoutOps::Sale sale = memberSale();
     comparePostings(state, [&] { CheckoutOps::PostSale(dm, sale); }, [&](int n) { bare.post(n); });
-    state.SetLabel(QStringLiteral("%1 members, %2 bills, %3 lines, %4 stock lines")
-                       .arg(env->count("Emp_jbzl"))
-                       .arg(env->count("Jzzd"))
-                       .arg(env->count("lbxf"))
-                       .arg(env->count("kcmx"))
-                       .toStdString());
+    state.SetLabel(checkoutLabel(*env));
 }
 BENCHMARK(BM_CheckoutPg)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -819,11 +819,7 @@ bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const
         return e;
     };
     for (int i = 0; i < int(tr.params.size()); ++i) {
-        const QVariant &v = paramValue(params, tr.params[size_t(i)], jetSql);
-        const int t = v.typeId();
-        const bool converted = t == QMetaType::Bool || t == QMetaType::QDate || t == QMetaType::QDateTime
-                               || t == QMetaType::QTime || !v.isValid();
-        const int rc = bindValue(st, i + 1, converted ? toDb(v) : v);
+        const int rc = bindValue(st, i + 1, toDb(paramValue(params, tr.params[size_t(i)], jetSql)));
         if (rc != SQLITE_OK)
             throw fail(rc, "Unable to bind parameters");
     }

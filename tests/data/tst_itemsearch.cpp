@@ -1,4 +1,5 @@
 // Item search: the indexed condition selects exactly the rows of the plain LIKE one.
+#include "SearchExpect.h"
 #include "TestEnv.h"
 #include "data/ItemSearch.h"
 
@@ -23,15 +24,6 @@ const Item kItems[] = {
     {"2401050007", "C:\\b", "cb", nullptr},
 };
 
-// ASCII letters lowered, as LIKE folds them (other letters keep their case).
-QString asciiLower(QString s)
-{
-    for (QChar &c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return s;
-}
-
 // Codes of the items holding term in one of the chosen columns (code, name, mnemonic,
 // barcode), worked out here: what LIKE answers for a term without wildcards on either engine.
 QStringList holders(const QString &term, int columns)
@@ -49,19 +41,6 @@ QStringList holders(const QString &term, int columns)
     }
     std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return asciiLower(a) < asciiLower(b); });
     return out;
-}
-
-// How the index answers on the engine under test. On PostgreSQL the trigram indexes take
-// a term of one or two characters only through the key of a non-ASCII character; the
-// server walks the items for a short ASCII term.
-int enginePath(int path, const QString &term)
-{
-    if (!TestEnv::onPostgres() || path != 3)
-        return path;
-    for (const QChar c : term)
-        if (c.unicode() > 0x7f)
-            return 2;
-    return 1;
 }
 
 void fill(TestEnv &env)

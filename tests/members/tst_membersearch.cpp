@@ -1,5 +1,6 @@
 // Member search: every answer selects exactly the rows, in the order, of the plain LIKE
 // test, on a generated set of members and after edits.
+#include "SearchExpect.h"
 #include "TestEnv.h"
 #include "data/JetSql.h"
 #include "members/MemberSearch.h"
@@ -72,15 +73,6 @@ QStringList conditionIds(TestEnv &env, const QString &term, int columns)
     return out;
 }
 
-// ASCII letters lowered, as LIKE folds them (other letters keep their case).
-QString asciiLower(QString s)
-{
-    for (QChar &c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return s;
-}
-
 // The members holding term in one of the chosen columns, worked out here from the rows
 // (registration order, ties by id): what LIKE answers for a term without wildcards on
 // either engine.
@@ -97,19 +89,6 @@ QStringList holders(TestEnv &env, const QString &term, int columns)
                 break;
             }
     return out;
-}
-
-// How the index answers on the engine under test. On PostgreSQL the trigram indexes take
-// a term of one or two characters only through the key of a non-ASCII character; the
-// server walks the table for a short ASCII term.
-int enginePath(int path, const QString &term)
-{
-    if (!TestEnv::onPostgres() || path != 3)
-        return path;
-    for (const QChar c : term)
-        if (c.unicode() > 0x7f)
-            return 2;
-    return 1;
 }
 
 struct Term {

@@ -1,0 +1,28 @@
+#pragma once
+// What the search tests expect of either engine: LIKE's case folding, and which index
+// path answers a term on the engine under test.
+#include "TestEnv.h"
+
+#include <QString>
+
+// ASCII letters lowered, as LIKE folds them (other letters keep their case).
+inline QString asciiLower(QString s)
+{
+    for (QChar &c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+// How the index answers on the engine under test. On PostgreSQL the trigram indexes take
+// a term of one or two characters only through the key of a non-ASCII character; the
+// server walks the table for a short ASCII term.
+inline int enginePath(int path, const QString &term)
+{
+    if (!TestEnv::onPostgres() || path != 3)
+        return path;
+    for (const QChar c : term)
+        if (c.unicode() > 0x7f)
+            return 2;
+    return 1;
+}
