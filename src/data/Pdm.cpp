@@ -15,6 +15,8 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <QVarLengthArray>
+#include <cmath>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -92,31 +94,72 @@ struct SqliteStatements {
     }
 };
 
-// Each data module's statements (a data module lives and works on one thread).
-std::unordered_map<const TFdm *, std::unique_ptr<SqliteStatements>> &sqliteRegistry()
+// The same on PostgreSQL through libpq: QtSql's driver sends each run of a prepared
+// statement as the text "EXECUTE name (literals)", which the server parses every time.
+// Here a statement is prepared once by the protocol and run with its values as text.
+struct PgStatement {
+    QByteArray name;
+    std::vector<Oid> paramTypes;
+};
+
+struct PgStatements {
+    PGconn *conn = nullptr;
+    std::unordered_map<QString, PgStatement> map;
+    quint64 serial = 0;
+    void clear()
+    {
+        // A statement lives as long as its connection; a failed or busy transaction refuses
+        // DEALLOCATE, and then the names are only forgotten (they are never used again).
+        const PGTransactionStatusType status = conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN;
+        if (status == PQTRANS_IDLE || status == PQTRANS_INTRANS) {
+            for (auto &entry : map)
+                PQclear(PQexec(conn, ("DEALLOCATE " + entry.second.name).constData()));
+        }
+        map.clear();
+    }
+};
+
+// The statements each data module runs directly (a data module lives and works on one thread).
+struct DirectStatements {
+    SqliteStatements sqlite;
+    PgStatements pg;
+};
+
+std::unordered_map<const TFdm *, std::unique_ptr<DirectStatements>> &directRegistry()
 {
-    static std::unordered_map<const TFdm *, std::unique_ptr<SqliteStatements>> all;
+    static std::unordered_map<const TFdm *, std::unique_ptr<DirectStatements>> all;
     return all;
 }
 
-SqliteStatements &sqliteOf(const TFdm *dm)
+DirectStatements &directOf(const TFdm *dm)
 {
-    auto &s = sqliteRegistry()[dm];
+    auto &s = directRegistry()[dm];
     if (!s)
-        s = std::make_unique<SqliteStatements>();
+        s = std::make_unique<DirectStatements>();
     return *s;
 }
 
-void forgetSqliteOf(const TFdm *dm)
+SqliteStatements &sqliteOf(const TFdm *dm) { return directOf(dm).sqlite; }
+PgStatements &pgOf(const TFdm *dm) { return directOf(dm).pg; }
+
+// Before the connection closes or is replaced.
+void forgetDirectOf(const TFdm *dm)
 {
-    SqliteStatements &s = sqliteOf(dm);
-    s.clear();
-    s.db = nullptr;
+    DirectStatements &s = directOf(dm);
+    s.sqlite.clear();
+    s.sqlite.db = nullptr;
+    s.pg.map.clear();   // they go with the connection
+    s.pg.conn = nullptr;
 }
 
 bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
                    const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
                    int *affected);
+
+enum class PgRun { Done, Failed, LeftToQt };
+PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
+                const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
+                int *affected, QSqlError *error);
 } // namespace
 
 TFdm::TFdm(const QString &programFolder, QObject *parent) : QObject(parent)
@@ -163,7 +206,7 @@ TFdm::~TFdm()
     for (Query *q : sharedQueries())
         q->Close();
     CloseConnection();
-    sqliteRegistry().erase(this);
+    directRegistry().erase(this);
     QSqlDatabase::removeDatabase(m_connectionName);
     delete Config;
     if (g_instance == this)
@@ -208,7 +251,7 @@ bool TFdm::OpenConnection()
         m_lost = false;
     }
     m_statements.clear();
-    forgetSqliteOf(this);
+    forgetDirectOf(this);
     m_clockKnown = false;
     const QString driver = Config->dbDriver().trimmed().toUpper();
     if (driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL")) {
@@ -363,6 +406,9 @@ bool TFdm::openPostgres(QSqlDatabase &db)
         db.close();
         return false;
     }
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+        pgOf(this).conn = *static_cast<PGconn *const *>(handle.constData());
     return true;
 }
 
@@ -511,7 +557,7 @@ void TFdm::CloseConnection()
 {
     m_statements.clear();
     // The handle closes only when no statement of it is left.
-    forgetSqliteOf(this);
+    forgetDirectOf(this);
     if (m_engine == Engine::PostgreSQL)
         JetSql::setPostgresCatalog(nullptr);
     if (!QSqlDatabase::contains(m_connectionName))
@@ -660,6 +706,20 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
             const auto q = runTranslated(jetSql, params);
             q->finish();
             return 0;
+        }
+        PgStatements &pg = pgOf(this);
+        // A query of QtSql's still streaming its rows is finished by QtSql's own path.
+        if (pg.conn && PQtransactionStatus(pg.conn) != PQTRANS_ACTIVE) {
+            if (!Connected())
+                throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
+            syncClock();
+            int affected = 0;
+            QSqlError error;
+            switch (executePg(pg, *tr0, jetSql, params, fields, rows, &affected, &error)) {
+            case PgRun::Done: return affected;
+            case PgRun::Failed: throw errorOf(error, jetSql);
+            case PgRun::LeftToQt: break;
+            }
         }
     }
     if (m_engine == Engine::SQLite && sqliteOf(this).db) {
@@ -842,6 +902,237 @@ bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const
         throw fail(rc, "Unable to fetch row");
     *affected = n > 0 ? 0 : sqlite3_changes(db);
     return true;
+}
+
+// The engine text with QtSql's "?" placeholders numbered as $1, $2, ... (outside quotes),
+// or an empty array when their count is not the expected one.
+QByteArray numberedPlaceholders(const QString &sql, int expected)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar closing;
+    int n = 0;
+    for (const QChar ch : sql) {
+        if (!closing.isNull()) {
+            if (ch == closing)
+                closing = QChar();
+            out += ch;
+        } else if (ch == u'?') {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            if (ch == u'\'' || ch == u'"' || ch == u'`')
+                closing = ch;
+            out += ch;
+        }
+    }
+    return n == expected ? out.toUtf8() : QByteArray();
+}
+
+// A server error in QtSql's words, so it is classified as from QtSql's own path.
+QSqlError pgError(PGconn *conn, const PGresult *result, const char *what)
+{
+    QString text = QString::fromUtf8(PQerrorMessage(conn));
+    QString code;
+    if (result) {
+        code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        text += QStringLiteral("(%1)").arg(code);
+    }
+    return QSqlError(QStringLiteral("QPSQL: ") + QLatin1String(what), text, QSqlError::StatementError, code);
+}
+
+constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kRegprocOid = 24,
+              kXidOid = 28, kCidOid = 29, kFloat4Oid = 700, kFloat8Oid = 701, kAbstimeOid = 702,
+              kReltimeOid = 703, kDateOid = 1082, kTimeOid = 1083, kTimestampOid = 1114,
+              kTimestamptzOid = 1184, kTimetzOid = 1266, kNumericOid = 1700, kVoidOid = 2278;
+
+// The type QtSql's PostgreSQL driver gives a column of a type.
+QMetaType pgMetaType(Oid type)
+{
+    switch (type) {
+    case kBoolOid: return QMetaType::fromType<bool>();
+    case kInt8Oid: return QMetaType::fromType<qlonglong>();
+    case kInt2Oid:
+    case kInt4Oid:
+    case kVoidOid:
+    case kRegprocOid:
+    case kXidOid:
+    case kCidOid: return QMetaType::fromType<int>();
+    case kNumericOid:
+    case kFloat4Oid:
+    case kFloat8Oid: return QMetaType::fromType<double>();
+    case kAbstimeOid:
+    case kReltimeOid:
+    case kDateOid: return QMetaType::fromType<QDate>();
+    case kTimeOid:
+    case kTimetzOid: return QMetaType::fromType<QTime>();
+    case kTimestampOid:
+    case kTimestamptzOid: return QMetaType::fromType<QDateTime>();
+    case kByteaOid: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+    }
+}
+
+// One value of a result as QtSql's PostgreSQL driver reads it.
+QVariant pgValue(const PGresult *res, int row, int col, const QMetaType &type)
+{
+    if (PQgetisnull(res, row, col))
+        return QVariant(type, nullptr);
+    const char *val = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    switch (type.id()) {
+    case QMetaType::QString: return QString::fromUtf8(val, len);
+    case QMetaType::Bool: return QVariant(val[0] == 't');
+    case QMetaType::Int: return QVariant(atoi(val));
+    case QMetaType::LongLong:
+        // QtSql reads a value that is not negative as unsigned.
+        if (val[0] == '-')
+            return QVariant(QByteArray::fromRawData(val, len).toLongLong());
+        return QVariant(QByteArray::fromRawData(val, len).toULongLong());
+    case QMetaType::Double: {
+        bool ok = false;
+        const double d = QByteArray::fromRawData(val, len).toDouble(&ok);
+        if (ok)
+            return QVariant(d);
+        if (qstricmp(val, "NaN") == 0)
+            return QVariant(qQNaN());
+        if (qstricmp(val, "Infinity") == 0)
+            return QVariant(qInf());
+        if (qstricmp(val, "-Infinity") == 0)
+            return QVariant(-qInf());
+        return QVariant();
+    }
+    case QMetaType::QDate: return QVariant(QDate::fromString(QString::fromLatin1(val, len), Qt::ISODate));
+    case QMetaType::QTime: return QVariant(QTime::fromString(QString::fromLatin1(val, len), Qt::ISODate));
+    case QMetaType::QDateTime: {
+        const QString text = QString::fromLatin1(val, len);
+        const QStringView time = QStringView(text).mid(11);
+        if (time.contains(u'-') || time.contains(u'+') || time.endsWith(u'Z'))
+            return QVariant(QDateTime::fromString(text, Qt::ISODate));
+        return QVariant(QDateTime::fromString(text + u'Z', Qt::ISODate));
+    }
+    case QMetaType::QByteArray: {
+        size_t n = 0;
+        unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(val), &n);
+        const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(n));
+        PQfreemem(data);
+        return QVariant(bytes);
+    }
+    default: return QVariant();
+    }
+}
+
+// Runs a translated statement through libpq. Leaves to QtSql, having sent nothing, a
+// statement whose placeholders do not match its parameters or that binds raw bytes.
+PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
+                const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
+                int *affected, QSqlError *error)
+{
+    const int nParams = int(tr.params.size());
+    // Every value is found and converted before anything is sent.
+    QVarLengthArray<QVariant, 16> values;
+    for (const QString &name : tr.params) {
+        values.append(toDb(paramValue(params, name, jetSql)));
+        if (values.last().typeId() == QMetaType::QByteArray)
+            return PgRun::LeftToQt;
+    }
+    PGconn *conn = cache.conn;
+    auto it = cache.map.find(tr.sql);
+    if (it == cache.map.end()) {
+        const QByteArray text = numberedPlaceholders(tr.sql, nParams);
+        if (text.isEmpty() && !tr.sql.isEmpty())
+            return PgRun::LeftToQt;
+        if (cache.map.size() >= 256)
+            cache.clear();
+        PgStatement st;
+        st.name = "lnsq_" + QByteArray::number(++cache.serial, 16);
+        PGresult *res = PQprepare(conn, st.name.constData(), text.constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(res) == PGRES_COMMAND_OK;
+        if (!prepared)
+            *error = pgError(conn, res, "Unable to prepare statement");
+        PQclear(res);
+        if (!prepared)
+            return PgRun::Failed;
+        // The parameter types the server settled on: a fraction for a whole-number
+        // parameter is rounded as the server rounds a number literal.
+        res = PQdescribePrepared(conn, st.name.constData());
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            *error = pgError(conn, res, "Unable to prepare statement");
+            PQclear(res);
+            return PgRun::Failed;
+        }
+        for (int i = 0; i < PQnparams(res); ++i)
+            st.paramTypes.push_back(PQparamtype(res, i));
+        PQclear(res);
+        it = cache.map.emplace(tr.sql, std::move(st)).first;
+    }
+    const PgStatement &st = it->second;
+
+    // The values as text, as the server reads a literal of each.
+    QVarLengthArray<QByteArray, 16> texts(nParams);
+    QVarLengthArray<const char *, 16> pointers(nParams);
+    for (int i = 0; i < nParams; ++i) {
+        const QVariant &v = values[i];
+        if (isNullValue(v)) {
+            pointers[i] = nullptr;
+            continue;
+        }
+        const Oid type = i < int(st.paramTypes.size()) ? st.paramTypes[size_t(i)] : 0;
+        switch (v.typeId()) {
+        case QMetaType::QString: texts[i] = static_cast<const QString *>(v.constData())->toUtf8(); break;
+        case QMetaType::Int:
+        case QMetaType::LongLong: texts[i] = QByteArray::number(v.toLongLong()); break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: texts[i] = QByteArray::number(v.toULongLong()); break;
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            if (qIsNaN(d))
+                texts[i] = "NaN";
+            else if (qIsInf(d))
+                texts[i] = d > 0 ? "Infinity" : "-Infinity";
+            else if (type == kInt2Oid || type == kInt4Oid || type == kInt8Oid)
+                texts[i] = QByteArray::number(std::round(d), 'f', 0);
+            else
+                texts[i] = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+            break;
+        }
+        default: texts[i] = v.toString().toUtf8();
+        }
+        pointers[i] = texts[i].constData();
+    }
+    PGresult *res = PQexecPrepared(conn, st.name.constData(), nParams, pointers.constData(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        *error = pgError(conn, res, "Unable to create query");
+        PQclear(res);
+        return PgRun::Failed;
+    }
+    *affected = 0;
+    if (status == PGRES_TUPLES_OK) {
+        if (fields) {
+            const int n = PQnfields(res);
+            fields->clear();
+            QVarLengthArray<QMetaType, 16> types(n);
+            for (int c = 0; c < n; ++c) {
+                fields->append(Schema::columnName(QString::fromUtf8(PQfname(res, c))));
+                types[c] = pgMetaType(PQftype(res, c));
+            }
+            if (rows) {
+                const int count = PQntuples(res);
+                rows->reserve(rows->size() + count);
+                for (int r = 0; r < count; ++r) {
+                    QVector<QVariant> row(n);
+                    for (int c = 0; c < n; ++c)
+                        row[c] = pgValue(res, r, c, types[c]);
+                    rows->append(std::move(row));
+                }
+            }
+        }
+    } else {
+        const char *tuples = PQcmdTuples(res);
+        *affected = QByteArray::fromRawData(tuples, qstrlen(tuples)).toInt();
+    }
+    PQclear(res);
+    return PgRun::Done;
 }
 
 } // namespace

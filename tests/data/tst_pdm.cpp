@@ -5,6 +5,7 @@
 #include "data/Pdm.h"
 
 #include <QComboBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -32,6 +33,8 @@ private slots:
     void fieldDateTimes();
     void executeBindsAndReadsAsQtSql_data();
     void executeBindsAndReadsAsQtSql();
+    void executeReadsAsQtSqlOnServer_data();
+    void executeReadsAsQtSqlOnServer();
     void executeErrorsKeepConnectionUsable();
 };
 
@@ -327,6 +330,62 @@ void TestPdm::executeBindsAndReadsAsQtSql()
     QVector<QVector<QVariant>> rows;
     env.dm->execute("select v, v as \"quoted\" from probe", {}, &fields, &rows);
     QCOMPARE(fields, QStringList({"v", "quoted"}));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].typeId(), viaQt.typeId());
+    QCOMPARE(rows[0][0].isNull(), viaQt.isNull());
+    QCOMPARE(rows[0][0], viaQt);
+}
+
+void TestPdm::executeReadsAsQtSqlOnServer_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");   // the stored value as text, or NULL
+    QTest::newRow("text") << "text" << QVariant(QString("渐进 'x' \\n")) << "渐进 'x' \\n";
+    QTest::newRow("null text") << "text" << QVariant(QString()) << "NULL";
+    QTest::newRow("number into text") << "text" << QVariant(7) << "7";
+    QTest::newRow("citext") << "citext" << QVariant(QString("AbC")) << "AbC";
+    QTest::newRow("integer") << "integer" << QVariant(7) << "7";
+    QTest::newRow("no value into integer") << "integer" << QVariant() << "NULL";
+    QTest::newRow("half into integer") << "integer" << QVariant(2.5) << "3";
+    QTest::newRow("negative half into integer") << "integer" << QVariant(-2.5) << "-3";
+    QTest::newRow("bigint") << "bigint" << QVariant(qlonglong(1) << 40) << "1099511627776";
+    QTest::newRow("negative bigint") << "bigint" << QVariant(qlonglong(-5)) << "-5";
+    QTest::newRow("unsigned into bigint") << "bigint" << QVariant(uint(4000000000u)) << "4000000000";
+    QTest::newRow("numeric") << "numeric(12,2)" << QVariant(2.5) << "2.50";
+    QTest::newRow("tenth into numeric") << "numeric(12,2)" << QVariant(0.1) << "0.10";
+    QTest::newRow("text into numeric") << "numeric(12,2)" << QVariant(QString("104.56")) << "104.56";
+    QTest::newRow("double") << "double precision" << QVariant(0.1) << "0.1";
+    QTest::newRow("large double") << "double precision" << QVariant(1e20) << "1e+20";
+    QTest::newRow("boolean") << "boolean" << QVariant(QString("t")) << "true";
+    QTest::newRow("date") << "date" << QVariant(QDate(2024, 1, 5)) << "2024-01-05";
+    QTest::newRow("timestamp") << "timestamp" << QVariant(QDateTime(QDate(2024, 1, 5), QTime(10, 2, 3)))
+                               << "2024-01-05 10:02:03";
+    QTest::newRow("time") << "time" << QVariant(QTime(10, 2, 3)) << "10:02:03";
+    QTest::newRow("bytes") << "bytea" << QVariant(QByteArray("a\0b", 3)) << "a\\000b";   // the server shows bytes escaped
+}
+
+// On the server, values go in and come back through execute() exactly as through QtSql's
+// own driver, whatever the column's type.
+void TestPdm::executeReadsAsQtSqlOnServer()
+{
+    QFETCH(QString, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    TestEnv env;
+    if (!env.dm->isPostgres())
+        QSKIP("the server's statement path");
+    QSqlQuery q(env.dm->database());
+    QVERIFY2(q.exec("create table probe(v " + type + ")"), qPrintable(q.lastError().text()));
+    env.dm->execute("insert into probe(v) values(:v)", {{"v", value}});
+    QVERIFY(q.exec("select coalesce(v::text, 'NULL'), v from probe") && q.next());
+    QCOMPARE(q.value(0).toString(), stored);
+    const QVariant viaQt = q.value(1);
+    q.finish();
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+    env.dm->execute("select v from probe", {}, &fields, &rows);
+    QCOMPARE(fields, QStringList({"v"}));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].typeId(), viaQt.typeId());
     QCOMPARE(rows[0][0].isNull(), viaQt.isNull());
