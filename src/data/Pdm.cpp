@@ -407,7 +407,9 @@ bool TFdm::openPostgres(QSqlDatabase &db)
         return false;
     }
     const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+    // The driver's connection (Qt names the type by libpq's struct).
+    if (handle.isValid()
+        && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
         pgOf(this).conn = *static_cast<PGconn *const *>(handle.constData());
     return true;
 }

@@ -390,6 +390,11 @@ void TestPdm::executeReadsAsQtSqlOnServer()
     QCOMPARE(rows[0][0].typeId(), viaQt.typeId());
     QCOMPARE(rows[0][0].isNull(), viaQt.isNull());
     QCOMPARE(rows[0][0], viaQt);
+    // Both statements were prepared by the protocol (QtSql's driver sends PREPARE as text),
+    // but for raw bytes, which QtSql's driver binds.
+    QVERIFY(q.exec("select count(*) from pg_prepared_statements where not from_sql and statement like '%probe%'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), value.typeId() == QMetaType::QByteArray ? 1 : 2);
 }
 
 // A failed statement leaves no lock and no spoilt statement behind.
