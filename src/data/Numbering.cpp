@@ -1,8 +1,7 @@
 #include "data/Numbering.h"
+#include "data/EngineStatement.h"
 #include "data/Pdm.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace {
@@ -37,12 +36,6 @@ qint64 serialValue(const QString &code, const QString &prefix, int width)
     return tail.toLongLong();
 }
 
-void run(QSqlQuery &q, const QString &sql, TFdm *dm)
-{
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), sql, dm->Connected());
-}
-
 } // namespace
 
 QString SerialIndexSql(const QString &table, const QString &field)
@@ -65,10 +58,9 @@ QString NextSerial(TFdm *dm, const QString &field, const QString &table, const Q
 
     // The longest value of the column (one seek on the serial index).
     const QString longestSql = QStringLiteral("SELECT max(length(%1)) FROM %2").arg(f, t);
-    QSqlQuery &longestQuery = dm->enginePrepared(longestSql);
-    run(longestQuery, longestSql, dm);
-    const int longest = longestQuery.next() ? longestQuery.value(0).toInt() : 0;
-    longestQuery.finish();
+    QVector<QVector<QVariant>> rows;
+    runEngineStatement(dm, longestSql, {}, &rows);
+    const int longest = rows.isEmpty() ? 0 : rows.first().first().toInt();
 
     // A longer running number is a larger one, so the lengths are tried from the longest
     // down; within one length text order is number order. The range [prefix+"0",
@@ -80,20 +72,15 @@ QString NextSerial(TFdm *dm, const QString &field, const QString &table, const Q
             .arg(f, t,
                  pg ? QStringLiteral("substr(%1, ?) !~ '[^0-9]'").arg(f)
                     : QStringLiteral("substr(%1, ?) NOT GLOB '*[^0-9]*'").arg(f));
-    QSqlQuery &q = dm->enginePrepared(topSql);
     const QString upper = prefix + QLatin1Char(':');
     for (int len = std::min(longest, p + kMaxDigits); len >= p + width; --len) {
-        q.addBindValue(len);
-        q.addBindValue(prefix + QLatin1Char(len > p + width ? '1' : '0'));
-        q.addBindValue(upper);
-        q.addBindValue(p + 1);
-        run(q, topSql, dm);
-        if (q.next()) {
-            const QString tail = q.value(0).toString().mid(prefix.size());
-            q.finish();
+        rows.clear();
+        runEngineStatement(dm, topSql, {len, prefix + QLatin1Char(len > p + width ? '1' : '0'), upper, p + 1},
+                           &rows);
+        if (!rows.isEmpty()) {
+            const QString tail = rows.first().first().toString().mid(prefix.size());
             return prefix + padded(tail.toLongLong() + 1, width);
         }
-        q.finish();
     }
     return prefix + pattern;
 }

@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 #include "core/OwnerOnly.h"
 #include "core/Ui.h"
+#include "data/EngineStatement.h"
 #include "data/JetSql.h"
 #include "data/QueryModel.h"
 #include "data/Schema.h"
@@ -157,6 +158,8 @@ bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const
                    int *affected);
 
 enum class PgRun { Done, Failed, LeftToQt };
+PgRun executePgValues(PgStatements &cache, const QString &sql, const QVarLengthArray<QVariant, 16> &values,
+                      QStringList *fields, QVector<QVector<QVariant>> *rows, int *affected, QSqlError *error);
 PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
                 const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
                 int *affected, QSqlError *error);
@@ -694,6 +697,40 @@ QSqlQuery &TFdm::enginePrepared(const QString &engineSql)
     return prepared(engineSql, engineSql);
 }
 
+void runEngineStatement(TFdm *dm, const QString &engineSql, const QVector<QVariant> &values,
+                        QVector<QVector<QVariant>> *rows)
+{
+    // Checks the connection and pushes the clock; QtSql's statement serves where libpq's does not.
+    QSqlQuery &q = dm->enginePrepared(engineSql);
+    if (dm->isPostgres() && pgOf(dm).conn) {
+        QVarLengthArray<QVariant, 16> converted;
+        for (const QVariant &v : values)
+            converted.append(toDb(v));
+        QStringList fields;
+        int affected = 0;
+        QSqlError error;
+        switch (executePgValues(pgOf(dm), engineSql, converted, &fields, rows, &affected, &error)) {
+        case PgRun::Done: return;
+        case PgRun::Failed: throw DbError::fromSql(error, engineSql, dm->Connected());
+        case PgRun::LeftToQt: break;
+        }
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(toDb(v));
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), engineSql, dm->Connected());
+    if (rows) {
+        const int n = q.record().count();
+        while (q.next()) {
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = q.value(i);
+            rows->append(std::move(row));
+        }
+    }
+    q.finish();
+}
+
 int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,
                   QVector<QVector<QVariant>> *rows)
 {
@@ -710,8 +747,7 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
             return 0;
         }
         PgStatements &pg = pgOf(this);
-        // A query of QtSql's still streaming its rows is finished by QtSql's own path.
-        if (pg.conn && PQtransactionStatus(pg.conn) != PQTRANS_ACTIVE) {
+        if (pg.conn) {
             if (!Connected())
                 throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
             syncClock();
@@ -1025,23 +1061,23 @@ QVariant pgValue(const PGresult *res, int row, int col, const QMetaType &type)
 
 // Runs a translated statement through libpq. Leaves to QtSql, having sent nothing, a
 // statement whose placeholders do not match its parameters or that binds raw bytes.
-PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
-                const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
-                int *affected, QSqlError *error)
+PgRun executePgValues(PgStatements &cache, const QString &sql, const QVarLengthArray<QVariant, 16> &values,
+                      QStringList *fields, QVector<QVector<QVariant>> *rows, int *affected, QSqlError *error)
 {
-    const int nParams = int(tr.params.size());
-    // Every value is found and converted before anything is sent.
-    QVarLengthArray<QVariant, 16> values;
-    for (const QString &name : tr.params) {
-        values.append(toDb(paramValue(params, name, jetSql)));
-        if (values.last().typeId() == QMetaType::QByteArray)
+    const int nParams = int(values.size());
+    for (const QVariant &v : values)
+        if (v.typeId() == QMetaType::QByteArray)
             return PgRun::LeftToQt;
-    }
     PGconn *conn = cache.conn;
-    auto it = cache.map.find(tr.sql);
+    // A forward-only query of QtSql's leaves the end of its result unread; QtSql discards
+    // it before its next statement, and so does this path.
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult *pending = PQgetResult(conn))
+            PQclear(pending);
+    auto it = cache.map.find(sql);
     if (it == cache.map.end()) {
-        const QByteArray text = numberedPlaceholders(tr.sql, nParams);
-        if (text.isEmpty() && !tr.sql.isEmpty())
+        const QByteArray text = numberedPlaceholders(sql, nParams);
+        if (text.isEmpty() && !sql.isEmpty())
             return PgRun::LeftToQt;
         if (cache.map.size() >= 256)
             cache.clear();
@@ -1065,7 +1101,7 @@ PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QStrin
         for (int i = 0; i < PQnparams(res); ++i)
             st.paramTypes.push_back(PQparamtype(res, i));
         PQclear(res);
-        it = cache.map.emplace(tr.sql, std::move(st)).first;
+        it = cache.map.emplace(sql, std::move(st)).first;
     }
     const PgStatement &st = it->second;
 
@@ -1135,6 +1171,17 @@ PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QStrin
     }
     PQclear(res);
     return PgRun::Done;
+}
+
+PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
+                const QHash<QString, QVariant> &params, QStringList *fields, QVector<QVector<QVariant>> *rows,
+                int *affected, QSqlError *error)
+{
+    // Every value is found and converted before anything is sent.
+    QVarLengthArray<QVariant, 16> values;
+    for (const QString &name : tr.params)
+        values.append(toDb(paramValue(params, name, jetSql)));
+    return executePgValues(cache, tr.sql, values, fields, rows, affected, error);
 }
 
 } // namespace
