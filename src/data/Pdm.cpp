@@ -357,9 +357,6 @@ bool TFdm::openPostgres(QSqlDatabase &db)
             QStringLiteral("SET lock_timeout = %1").arg(std::max(0, Config->dbBusyTimeout())),
             QStringLiteral("SET standard_conforming_strings = on"),
             QStringLiteral("SET default_transaction_isolation = 'read committed'"),
-            // Statements stay prepared for the life of the connection; a generic plan for
-            // "like :p" cannot use the trigram indexes, so every run is planned for its values.
-            QStringLiteral("SET plan_cache_mode = force_custom_plan"),
         };
         for (const QString &sql : settings) {
             if (!q.exec(sql))
@@ -1059,85 +1056,50 @@ QVariant pgValue(const PGresult *res, int row, int col, const QMetaType &type)
     }
 }
 
-// Runs a translated statement through libpq. Leaves to QtSql, having sent nothing, a
-// statement whose placeholders do not match its parameters or that binds raw bytes.
-PgRun executePgValues(PgStatements &cache, const QString &sql, const QVarLengthArray<QVariant, 16> &values,
-                      QStringList *fields, QVector<QVector<QVariant>> *rows, int *affected, QSqlError *error)
-{
-    const int nParams = int(values.size());
-    for (const QVariant &v : values)
-        if (v.typeId() == QMetaType::QByteArray)
-            return PgRun::LeftToQt;
-    PGconn *conn = cache.conn;
-    // A forward-only query of QtSql's leaves the end of its result unread; QtSql discards
-    // it before its next statement, and so does this path.
-    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
-        while (PGresult *pending = PQgetResult(conn))
-            PQclear(pending);
-    auto it = cache.map.find(sql);
-    if (it == cache.map.end()) {
-        const QByteArray text = numberedPlaceholders(sql, nParams);
-        if (text.isEmpty() && !sql.isEmpty())
-            return PgRun::LeftToQt;
-        if (cache.map.size() >= 256)
-            cache.clear();
-        PgStatement st;
-        st.name = "lnsq_" + QByteArray::number(++cache.serial, 16);
-        PGresult *res = PQprepare(conn, st.name.constData(), text.constData(), 0, nullptr);
-        const bool prepared = PQresultStatus(res) == PGRES_COMMAND_OK;
-        if (!prepared)
-            *error = pgError(conn, res, "Unable to prepare statement");
-        PQclear(res);
-        if (!prepared)
-            return PgRun::Failed;
-        // The parameter types the server settled on: a fraction for a whole-number
-        // parameter is rounded as the server rounds a number literal.
-        res = PQdescribePrepared(conn, st.name.constData());
-        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-            *error = pgError(conn, res, "Unable to prepare statement");
-            PQclear(res);
-            return PgRun::Failed;
+// The values as text, as the server reads a literal of each; a fraction for a
+// whole-number parameter is rounded as the server rounds a number literal.
+struct PgParams {
+    QVarLengthArray<QByteArray, 16> texts;
+    QVarLengthArray<const char *, 16> pointers;
+    PgParams(const QVarLengthArray<QVariant, 16> &values, const std::vector<Oid> &types)
+        : texts(values.size()), pointers(values.size())
+    {
+        for (int i = 0; i < int(values.size()); ++i) {
+            const QVariant &v = values[i];
+            if (isNullValue(v)) {
+                pointers[i] = nullptr;
+                continue;
+            }
+            const Oid type = i < int(types.size()) ? types[size_t(i)] : 0;
+            switch (v.typeId()) {
+            case QMetaType::QString: texts[i] = static_cast<const QString *>(v.constData())->toUtf8(); break;
+            case QMetaType::Int:
+            case QMetaType::LongLong: texts[i] = QByteArray::number(v.toLongLong()); break;
+            case QMetaType::UInt:
+            case QMetaType::ULongLong: texts[i] = QByteArray::number(v.toULongLong()); break;
+            case QMetaType::Double: {
+                const double d = v.toDouble();
+                if (qIsNaN(d))
+                    texts[i] = "NaN";
+                else if (qIsInf(d))
+                    texts[i] = d > 0 ? "Infinity" : "-Infinity";
+                else if (type == kInt2Oid || type == kInt4Oid || type == kInt8Oid)
+                    texts[i] = QByteArray::number(std::round(d), 'f', 0);
+                else
+                    texts[i] = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+                break;
+            }
+            default: texts[i] = v.toString().toUtf8();
+            }
+            pointers[i] = texts[i].constData();
         }
-        for (int i = 0; i < PQnparams(res); ++i)
-            st.paramTypes.push_back(PQparamtype(res, i));
-        PQclear(res);
-        it = cache.map.emplace(sql, std::move(st)).first;
     }
-    const PgStatement &st = it->second;
+};
 
-    // The values as text, as the server reads a literal of each.
-    QVarLengthArray<QByteArray, 16> texts(nParams);
-    QVarLengthArray<const char *, 16> pointers(nParams);
-    for (int i = 0; i < nParams; ++i) {
-        const QVariant &v = values[i];
-        if (isNullValue(v)) {
-            pointers[i] = nullptr;
-            continue;
-        }
-        const Oid type = i < int(st.paramTypes.size()) ? st.paramTypes[size_t(i)] : 0;
-        switch (v.typeId()) {
-        case QMetaType::QString: texts[i] = static_cast<const QString *>(v.constData())->toUtf8(); break;
-        case QMetaType::Int:
-        case QMetaType::LongLong: texts[i] = QByteArray::number(v.toLongLong()); break;
-        case QMetaType::UInt:
-        case QMetaType::ULongLong: texts[i] = QByteArray::number(v.toULongLong()); break;
-        case QMetaType::Double: {
-            const double d = v.toDouble();
-            if (qIsNaN(d))
-                texts[i] = "NaN";
-            else if (qIsInf(d))
-                texts[i] = d > 0 ? "Infinity" : "-Infinity";
-            else if (type == kInt2Oid || type == kInt4Oid || type == kInt8Oid)
-                texts[i] = QByteArray::number(std::round(d), 'f', 0);
-            else
-                texts[i] = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-            break;
-        }
-        default: texts[i] = v.toString().toUtf8();
-        }
-        pointers[i] = texts[i].constData();
-    }
-    PGresult *res = PQexecPrepared(conn, st.name.constData(), nParams, pointers.constData(), nullptr, nullptr, 0);
+// Reads (and frees) the result of a run.
+PgRun readPgResult(PGconn *conn, PGresult *res, QStringList *fields, QVector<QVector<QVariant>> *rows,
+                   int *affected, QSqlError *error)
+{
     const ExecStatusType status = PQresultStatus(res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         *error = pgError(conn, res, "Unable to create query");
@@ -1171,6 +1133,77 @@ PgRun executePgValues(PgStatements &cache, const QString &sql, const QVarLengthA
     }
     PQclear(res);
     return PgRun::Done;
+}
+
+// A statement sent with its values and planned for them (not kept). A fraction meant for
+// a whole-number parameter is left to QtSql, which sends it as a number literal.
+PgRun executePgOnce(PGconn *conn, const QString &sql, const QVarLengthArray<QVariant, 16> &values,
+                    QStringList *fields, QVector<QVector<QVariant>> *rows, int *affected, QSqlError *error)
+{
+    for (const QVariant &v : values)
+        if (v.typeId() == QMetaType::Double && std::isfinite(v.toDouble()) && v.toDouble() != std::trunc(v.toDouble()))
+            return PgRun::LeftToQt;
+    const QByteArray text = numberedPlaceholders(sql, int(values.size()));
+    if (text.isEmpty())
+        return PgRun::LeftToQt;
+    const PgParams p(values, {});
+    PGresult *res = PQexecParams(conn, text.constData(), int(values.size()), nullptr, p.pointers.constData(),
+                                 nullptr, nullptr, 0);
+    return readPgResult(conn, res, fields, rows, affected, error);
+}
+
+// Runs a translated statement through libpq. Leaves to QtSql, having sent nothing, a
+// statement whose placeholders do not match its parameters or that binds raw bytes.
+PgRun executePgValues(PgStatements &cache, const QString &sql, const QVarLengthArray<QVariant, 16> &values,
+                      QStringList *fields, QVector<QVector<QVariant>> *rows, int *affected, QSqlError *error)
+{
+    const int nParams = int(values.size());
+    for (const QVariant &v : values)
+        if (v.typeId() == QMetaType::QByteArray)
+            return PgRun::LeftToQt;
+    PGconn *conn = cache.conn;
+    // A forward-only query of QtSql's leaves the end of its result unread; QtSql discards
+    // it before its next statement, and so does this path.
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult *pending = PQgetResult(conn))
+            PQclear(pending);
+    // A generic plan for "like $1" cannot use the trigram indexes, and the server turns to
+    // one after five runs of a kept statement: a search is planned for its values each time.
+    if (sql.contains(QLatin1String("like"), Qt::CaseInsensitive))
+        return executePgOnce(conn, sql, values, fields, rows, affected, error);
+    auto it = cache.map.find(sql);
+    if (it == cache.map.end()) {
+        const QByteArray text = numberedPlaceholders(sql, nParams);
+        if (text.isEmpty() && !sql.isEmpty())
+            return PgRun::LeftToQt;
+        if (cache.map.size() >= 256)
+            cache.clear();
+        PgStatement st;
+        st.name = "lnsq_" + QByteArray::number(++cache.serial, 16);
+        PGresult *res = PQprepare(conn, st.name.constData(), text.constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(res) == PGRES_COMMAND_OK;
+        if (!prepared)
+            *error = pgError(conn, res, "Unable to prepare statement");
+        PQclear(res);
+        if (!prepared)
+            return PgRun::Failed;
+        // The parameter types the server settled on: a fraction for a whole-number
+        // parameter is rounded as the server rounds a number literal.
+        res = PQdescribePrepared(conn, st.name.constData());
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            *error = pgError(conn, res, "Unable to prepare statement");
+            PQclear(res);
+            return PgRun::Failed;
+        }
+        for (int i = 0; i < PQnparams(res); ++i)
+            st.paramTypes.push_back(PQparamtype(res, i));
+        PQclear(res);
+        it = cache.map.emplace(sql, std::move(st)).first;
+    }
+    const PgStatement &st = it->second;
+    const PgParams p(values, st.paramTypes);
+    PGresult *res = PQexecPrepared(conn, st.name.constData(), nParams, p.pointers.constData(), nullptr, nullptr, 0);
+    return readPgResult(conn, res, fields, rows, affected, error);
 }
 
 PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QString &jetSql,

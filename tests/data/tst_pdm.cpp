@@ -35,6 +35,7 @@ private slots:
     void executeBindsAndReadsAsQtSql();
     void executeReadsAsQtSqlOnServer_data();
     void executeReadsAsQtSqlOnServer();
+    void serverKeepsPlansButNotForSearches();
     void executeErrorsKeepConnectionUsable();
 };
 
@@ -395,6 +396,39 @@ void TestPdm::executeReadsAsQtSqlOnServer()
     QVERIFY(q.exec("select count(*) from pg_prepared_statements where not from_sql and statement like '%probe%'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), value.typeId() == QMetaType::QByteArray ? 1 : 2);
+}
+
+// On the server a posting's statements keep their plans, while a search ("like") is
+// planned for its values at every run: a generic plan of "like $1" ignores the trigram
+// indexes.
+void TestPdm::serverKeepsPlansButNotForSearches()
+{
+    TestEnv env;
+    if (!env.dm->isPostgres())
+        QSKIP("the server's plans");
+    env.exec("create table probe(k varchar(10), n integer)");
+    env.exec("insert into probe(k, n) values('ab', 0)");
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+    for (int i = 0; i < 8; ++i) {
+        env.dm->execute("update probe set n = n + 1 where k = :k", {{"k", "ab"}});
+        rows.clear();
+        env.dm->execute("select k from probe where k like :p", {{"p", "a%"}}, &fields, &rows);
+        QCOMPARE(rows.size(), 1);
+    }
+    QCOMPARE(env.rows("select n from probe"), (QList<QStringList>{{"8"}}));
+    QSqlQuery q(env.dm->database());
+    QVERIFY(q.exec("select statement, generic_plans from pg_prepared_statements "
+                   "where not from_sql and statement like '%probe%' order by statement"));
+    QStringList kept;
+    while (q.next()) {
+        const QString statement = q.value(0).toString();
+        QVERIFY2(!statement.contains("like", Qt::CaseInsensitive), qPrintable(statement));
+        if (statement.startsWith("UPDATE", Qt::CaseInsensitive))
+            QVERIFY(q.value(1).toInt() > 0);
+        kept << statement.section(' ', 0, 0).toUpper();
+    }
+    QVERIFY2(kept.contains("UPDATE"), qPrintable(kept.join(',')));
 }
 
 // A failed statement leaves no lock and no spoilt statement behind.
