@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -107,6 +108,9 @@ struct PgStatements {
     PGconn *conn = nullptr;
     std::unordered_map<QString, PgStatement> map;
     quint64 serial = 0;
+    // The server's clock as last read, and the time since on this workstation's steady clock.
+    QDateTime clockRead;
+    QElapsedTimer sinceClockRead;
     void clear()
     {
         // A statement lives as long as its connection; a failed or busy transaction refuses
@@ -151,6 +155,7 @@ void forgetDirectOf(const TFdm *dm)
     s.sqlite.db = nullptr;
     s.pg.map.clear();   // they go with the connection
     s.pg.conn = nullptr;
+    s.pg.clockRead = QDateTime();
 }
 
 bool executeSqlite(SqliteStatements &cache, const JetSql::Translation &tr, const QString &jetSql,
@@ -963,6 +968,15 @@ QByteArray numberedPlaceholders(const QString &sql, int expected)
     return n == expected ? out.toUtf8() : QByteArray();
 }
 
+// A forward-only query of QtSql's leaves the end of its result unread; QtSql discards it
+// before its next statement, and so does the direct path.
+void discardPending(PGconn *conn)
+{
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult *pending = PQgetResult(conn))
+            PQclear(pending);
+}
+
 // A server error in QtSql's words, so it is classified as from QtSql's own path.
 QSqlError pgError(PGconn *conn, const PGresult *result, const char *what)
 {
@@ -1162,11 +1176,7 @@ PgRun executePgValues(PgStatements &cache, const QString &sql, const QVarLengthA
         if (v.typeId() == QMetaType::QByteArray)
             return PgRun::LeftToQt;
     PGconn *conn = cache.conn;
-    // A forward-only query of QtSql's leaves the end of its result unread; QtSql discards
-    // it before its next statement, and so does this path.
-    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
-        while (PGresult *pending = PQgetResult(conn))
-            PQclear(pending);
+    discardPending(conn);
     // A generic plan for "like $1" cannot use the trigram indexes, and the server turns to
     // one after five runs of a kept statement: a search is planned for its values each time.
     if (sql.contains(QLatin1String("like"), Qt::CaseInsensitive))
@@ -1217,6 +1227,28 @@ PgRun executePg(PgStatements &cache, const JetSql::Translation &tr, const QStrin
     return executePgValues(cache, tr.sql, values, fields, rows, affected, error);
 }
 
+// A statement without values or rows (transaction control), through libpq itself on
+// PostgreSQL. False with the error when it fails.
+bool runControl(TFdm *dm, const QString &sql, QSqlError *error)
+{
+    PGconn *conn = dm->isPostgres() ? pgOf(dm).conn : nullptr;
+    if (!conn) {
+        QSqlQuery q(dm->database());
+        if (q.exec(sql))
+            return true;
+        *error = q.lastError();
+        return false;
+    }
+    discardPending(conn);
+    PGresult *res = PQexec(conn, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(res);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok)
+        *error = pgError(conn, res, "Unable to create query");
+    PQclear(res);
+    return ok;
+}
+
 } // namespace
 
 void TFdm::beginTransaction()
@@ -1226,20 +1258,20 @@ void TFdm::beginTransaction()
     const QString sql = m_txDepth == 0
                             ? (m_engine == Engine::PostgreSQL ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
                             : QStringLiteral("SAVEPOINT lx%1").arg(m_txDepth);
-    QSqlQuery q(database());
     if (!Connected())
         throw DbError(DbError::connectionLost(), QString(), DbError::Kind::ConnectionLost);
-    if (!q.exec(sql))
-        throw errorOf(q.lastError(), sql);
+    QSqlError error;
+    if (!runControl(this, sql, &error))
+        throw errorOf(error, sql);
     if (m_txDepth == 0 && m_engine == Engine::PostgreSQL) {
         // One writing transaction at a time, as SQLite's BEGIN IMMEDIATE: postings that
         // touch the same stock lines and members in different orders then wait for each
         // other instead of deadlocking. Waits up to lock_timeout like SQLite's busy timeout.
         const QString lock = QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock);
-        if (!q.exec(lock)) {
-            const DbError error = errorOf(q.lastError(), lock);
-            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
-            throw error;
+        if (!runControl(this, lock, &error)) {
+            const DbError e = errorOf(error, lock);
+            runControl(this, QStringLiteral("ROLLBACK"), &error);
+            throw e;
         }
     }
     if (m_txDepth == 0)
@@ -1257,16 +1289,16 @@ void TFdm::commit()
         rollback();
         throw DbError(QStringLiteral("事务中有语句失败，整个事务已撤销"), sql);
     }
-    QSqlQuery q(database());
-    if (!q.exec(sql)) {
-        const DbError error = errorOf(q.lastError(), sql);
+    QSqlError error;
+    if (!runControl(this, sql, &error)) {
+        const DbError e = errorOf(error, sql);
         // A PostgreSQL transaction whose COMMIT failed is over; nothing of it stays.
         if (m_engine == Engine::PostgreSQL && m_txDepth == 1) {
-            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+            runControl(this, QStringLiteral("ROLLBACK"), &error);
             m_txDepth = 0;
             m_clockKnown = false;
         }
-        throw error;
+        throw e;
     }
     --m_txDepth;
 }
@@ -1275,14 +1307,13 @@ void TFdm::rollback()
 {
     if (m_txDepth <= 0)
         return;
-    QSqlQuery q(database());
+    QSqlError error;
     bool ok;
     if (m_txDepth == 1) {
-        ok = q.exec(QStringLiteral("ROLLBACK"));
+        ok = runControl(this, QStringLiteral("ROLLBACK"), &error);
     } else {
-        ok = q.exec(QStringLiteral("ROLLBACK TO lx%1").arg(m_txDepth - 1));
-        q.finish();
-        ok = ok && q.exec(QStringLiteral("RELEASE lx%1").arg(m_txDepth - 1));
+        ok = runControl(this, QStringLiteral("ROLLBACK TO lx%1").arg(m_txDepth - 1), &error)
+             && runControl(this, QStringLiteral("RELEASE lx%1").arg(m_txDepth - 1), &error);
     }
     if (m_failedDepth >= m_txDepth)
         m_failedDepth = 0;
@@ -1290,7 +1321,7 @@ void TFdm::rollback()
     // Settings made inside the rolled-back part (the clock) are undone with it.
     m_clockKnown = false;
     if (!ok)
-        throw errorOf(q.lastError(), QString());
+        throw errorOf(error, QString());
 }
 
 QString TFdm::Quoted(const QString &text)
@@ -1430,11 +1461,27 @@ QDateTime TFdm::ServerTime(const QString &format)
     if (m_engine == Engine::SQLite) {
         // The database file is on this workstation: its now() is the program clock.
         sj = Clock::now();
+    } else if (Clock::isFixed()) {
+        // The server's now() reads the same fixed instant (lensora.clock).
+        sj = Clock::now();
     } else {
-        QStringList fields;
-        QVector<QVector<QVariant>> rows;
-        execute(QStringLiteral("Select now as sj from ver"), {}, &fields, &rows);
-        sj = rows.isEmpty() ? Clock::now() : Field(QString(), rows.first().first()).asDateTime();
+        // The server's clock, read to the millisecond at most once a minute and carried on
+        // by this workstation's steady clock in between: a posting asks for it several times.
+        PgStatements &pg = pgOf(this);
+        if (!pg.clockRead.isValid() || !pg.sinceClockRead.isValid() || pg.sinceClockRead.elapsed() > 60000) {
+            QVector<QVector<QVariant>> rows;
+            runEngineStatement(this, QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS')"),
+                               {}, &rows);
+            const QDateTime read = rows.isEmpty()
+                                       ? QDateTime()
+                                       : QDateTime::fromString(rows.first().first().toString(),
+                                                               QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            if (!read.isValid())
+                throw DbError(QStringLiteral("无法读取数据库服务器的时间"), QStringLiteral("clock_timestamp()"));
+            pg.clockRead = read;
+            pg.sinceClockRead.start();
+        }
+        sj = pg.clockRead.addMSecs(pg.sinceClockRead.elapsed());
     }
     const QTime t = sj.time();
     switch (precisionOf(format)) {

@@ -36,6 +36,7 @@ private slots:
     void executeReadsAsQtSqlOnServer_data();
     void executeReadsAsQtSqlOnServer();
     void serverKeepsPlansButNotForSearches();
+    void serverTimeIsTheServersClock();
     void executeErrorsKeepConnectionUsable();
 };
 
@@ -429,6 +430,33 @@ void TestPdm::serverKeepsPlansButNotForSearches()
         kept << statement.section(' ', 0, 0).toUpper();
     }
     QVERIFY2(kept.contains("UPDATE"), qPrintable(kept.join(',')));
+}
+
+// On PostgreSQL the time comes from the server's clock (in the session's zone), also
+// between its reads.
+void TestPdm::serverTimeIsTheServersClock()
+{
+    TestEnv env;
+    if (!env.dm->isPostgres())
+        QSKIP("the server's clock");
+    Clock::release();
+    QSqlQuery q(env.dm->database());
+    // Five hours off this workstation's zone, so the server's reading is told apart.
+    QVERIFY(q.exec("select set_config('TimeZone', 'Etc/GMT+5', false)"));
+    const auto serverNow = [&] {
+        return q.exec("select to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS')") && q.next()
+                   ? QDateTime::fromString(q.value(0).toString(), "yyyy-MM-dd HH:mm:ss")
+                   : QDateTime();
+    };
+    const QDateTime before = serverNow();
+    const QDateTime t1 = env.dm->ServerTime("yyyy-mm-dd hh:nn:ss");
+    QVERIFY(before.isValid());
+    QVERIFY2(qAbs(before.secsTo(t1)) <= 2, qPrintable(before.toString() + " / " + t1.toString()));
+    QTest::qWait(1200);
+    const QDateTime t2 = env.dm->ServerTime("yyyy-mm-dd hh:nn:ss");
+    const QDateTime after = serverNow();
+    QVERIFY2(t1.secsTo(t2) >= 1 && t1.secsTo(t2) <= 3, qPrintable(t1.toString() + " / " + t2.toString()));
+    QVERIFY2(qAbs(after.secsTo(t2)) <= 2, qPrintable(after.toString() + " / " + t2.toString()));
 }
 
 // A failed statement leaves no lock and no spoilt statement behind.
