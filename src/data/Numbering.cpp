@@ -44,6 +44,18 @@ QString SerialIndexSql(const QString &table, const QString &field)
         .arg(quoteId(QStringLiteral("ix_%1_serial_%2").arg(table, field)), quoteId(table), quoteId(field));
 }
 
+QString SerialDrawSql(bool postgres, const QString &quotedTable, const QString &quotedField)
+{
+    // On PostgreSQL the digits test is a CASE, which the planner counts as passing half
+    // the rows: it estimates "!~" as passing almost none and then reads every value of
+    // the range and sorts them, in place of stepping an index back to the first that passes.
+    return QStringLiteral("SELECT %1 FROM %2 WHERE length(%1) = ? AND %1 >= ? AND %1 < ? "
+                          "AND %3 ORDER BY %1 DESC LIMIT 1")
+        .arg(quotedField, quotedTable,
+             postgres ? QStringLiteral("CASE WHEN substr(%1, ?) ~ '[^0-9]' THEN false ELSE true END").arg(quotedField)
+                      : QStringLiteral("substr(%1, ?) NOT GLOB '*[^0-9]*'").arg(quotedField));
+}
+
 QString NextSerial(TFdm *dm, const QString &field, const QString &table, const QString &zeroPattern,
                    const QString &prefix)
 {
@@ -66,12 +78,7 @@ QString NextSerial(TFdm *dm, const QString &field, const QString &table, const Q
     // down; within one length text order is number order. The range [prefix+"0",
     // prefix+":") holds exactly the values whose first character after the prefix is a
     // digit (':' follows '9'); longer than the width, a leading zero is not generated.
-    const QString topSql =
-        QStringLiteral("SELECT %1 FROM %2 WHERE length(%1) = ? AND %1 >= ? AND %1 < ? "
-                       "AND %3 ORDER BY %1 DESC LIMIT 1")
-            .arg(f, t,
-                 pg ? QStringLiteral("substr(%1, ?) !~ '[^0-9]'").arg(f)
-                    : QStringLiteral("substr(%1, ?) NOT GLOB '*[^0-9]*'").arg(f));
+    const QString topSql = SerialDrawSql(pg, t, f);
     const QString upper = prefix + QLatin1Char(':');
     for (int len = std::min(longest, p + kMaxDigits); len >= p + width; --len) {
         rows.clear();

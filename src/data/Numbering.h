@@ -45,3 +45,8 @@ QString InsertWithNextSerial(TFdm *dm, const QString &field, const QString &tabl
 // The index that makes NextSerial a few index seeks on a large table:
 // "CREATE INDEX IF NOT EXISTS ix_<table>_serial_<field> ON <table>(length(<field>), <field>)".
 QString SerialIndexSql(const QString &table, const QString &field);
+
+// The statement that finds the largest value of the generated form of one length: four
+// '?' values (length, lower bound, upper bound, the first position after the prefix).
+// field and table are already quoted for the engine.
+QString SerialDrawSql(bool postgres, const QString &quotedTable, const QString &quotedField);

@@ -100,19 +100,31 @@ void TestNumbering::serialIndexServesTheDraw()
 {
     TestEnv env;
     QSqlQuery q(env.dm->database());
-    if (TestEnv::onPostgres()) {
-        // The plan of the draw's statement, sequential scans ruled out (the table is empty).
-        QVERIFY(q.exec("SET enable_seqscan = off"));
-        QVERIFY(q.exec("EXPLAIN SELECT zdh FROM jzzd WHERE length(zdh) = 14 AND zdh >= 'A0' AND zdh < 'A:' "
-                       "AND substr(zdh, 2) !~ '[^0-9]' ORDER BY zdh DESC LIMIT 1"));
+    const bool pg = TestEnv::onPostgres();
+    QString sql = SerialDrawSql(pg, pg ? "\"jzzd\"" : "\"Jzzd\"", pg ? "\"zdh\"" : "\"Zdh\"");
+    if (pg) {
+        // Many values of the form in the range: the plan planned for the values must step
+        // the index back to the first that passes, not read the whole range and sort it.
+        QVERIFY(q.exec("INSERT INTO jzzd(zdh) SELECT 'A' || lpad(g::text, 13, '0') "
+                       "FROM generate_series(1, 20000) g"));
+        // and many after it, of other prefixes and lengths
+        QVERIFY(q.exec("INSERT INTO jzzd(zdh) SELECT 'B' || lpad(g::text, 13 + g % 2, '0') "
+                       "FROM generate_series(1, 20000) g"));
+        QVERIFY(q.exec("ANALYZE jzzd"));
+        for (int i = 1; sql.contains('?'); ++i)
+            sql.replace(sql.indexOf('?'), 1, "$" + QString::number(i));
+        // The types left to the server, as the program leaves them.
+        QVERIFY2(q.exec("PREPARE draw AS " + sql), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec("SET plan_cache_mode = force_custom_plan"));
+        QVERIFY(q.exec("EXPLAIN EXECUTE draw(14, 'A0', 'A:', 2)"));
         QString plan;
         while (q.next())
             plan += q.value(0).toString() + QLatin1Char('\n');
-        QVERIFY2(plan.contains("ix_jzzd_serial_zdh"), qPrintable(plan));
+        QVERIFY2(plan.contains("Scan Backward") && !plan.contains("Sort"), qPrintable(plan));
+        QCOMPARE(NextSerial(env.dm.get(), "zdh", "jzzd", "0000000000000", "A"), QString("A0000000020001"));
         return;
     }
-    QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT Zdh FROM Jzzd WHERE length(Zdh) = 14 AND Zdh >= 'A0' AND Zdh < 'A:' "
-                   "AND substr(Zdh, 2) NOT GLOB '*[^0-9]*' ORDER BY Zdh DESC LIMIT 1"));
+    QVERIFY(q.exec("EXPLAIN QUERY PLAN " + sql.replace("?", "1")));
     QVERIFY(q.next());
     QVERIFY2(q.value(3).toString().contains("ix_Jzzd_serial_Zdh"), qPrintable(q.value(3).toString()));
 }
