@@ -17,6 +17,12 @@
 #include <string>
 #include <vector>
 
+// The points ledger of the history, written in both engines' SQL: each bill earned its
+// customer points under the bill's number, as a posting records it.
+constexpr const char *pointsLedgerSql =
+    "INSERT INTO jfmx(jfzdh, Hyid, zdjf, Users, jfsj, jfsyd, jfbm, jfrj, jfjb, Jfjbbc, jfbz, JFIns) "
+    "SELECT Zdh, zdkhbh, 50, 'Admin', jzsj, zdsyd, '结账积分', jzsj, jzsj, '*', '', '' FROM Jzzd";
+
 // Members M0000000 …; M0000001 was referred by M0000002, who was referred by M0000003.
 // Items P0000 … P1999; stock line 1 + k * 37 + 2000 * k holds item P(k * 37).
 inline CheckoutOps::Sale memberSale()

@@ -49,6 +49,8 @@ TestEnv *checkoutDatabase()
                                "INSERT INTO kcmx(Kcmxid, bh, kc, CkNum, yxq, ph, KcZD1, KcZD2) SELECT j + 1, "
                                "'P' || substr('0000' || (j % 2000), -4), 1000000, '001', '', '', '', '' FROM s")
                 .arg(kStockLines - 1));
+        // The points ledger: each history bill earned its customer points.
+        runFixture(db, QString::fromUtf8(pointsLedgerSql));
         runFixture(db, QStringLiteral("COMMIT"));
         runFixture(db, QStringLiteral("PRAGMA cache_size = -2000"));
         // A fresh connection, as a shop's program has: the gigabyte page cache the fixture ran
@@ -57,7 +59,7 @@ TestEnv *checkoutDatabase()
         e->dm->CloseConnection();
         if (!e->dm->OpenConnection())
             qFatal("reopening the benchmark shop: %s", qPrintable(e->dm->openError()));
-        fprintf(stderr, "members and stock lines added in %.1f s\n", timer.elapsed() / 1000.0);
+        fprintf(stderr, "members, stock lines and points ledger added in %.1f s\n", timer.elapsed() / 1000.0);
         TFdm *dm = e->dm.get();
         dm->Session.saleParams[SaleScreenOps::PointsBasis] = 10;
         dm->Session.saleParams[SaleScreenOps::ReferralPoints] = 10;

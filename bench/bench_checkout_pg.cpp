@@ -117,6 +117,7 @@ TestEnv *checkoutDatabase()
             "1000000, '001', '', '', '', ''")));
         runPgFixture(db, "stock line numbering",
                      QStringLiteral("SELECT setval(pg_get_serial_sequence('kcmx', 'kcmxid'), (SELECT max(kcmxid) FROM kcmx))"));
+        runPgFixture(db, "points ledger", QString::fromUtf8(pointsLedgerSql));
         runPgFixture(db, "vacuum analyze", QStringLiteral("VACUUM ANALYZE"));
         fprintf(stderr, "PostgreSQL checkout shop built in %.1f s\n", timer.elapsed() / 1000.0);
         return e;
