@@ -179,7 +179,9 @@ bool needsKey(const QString &text)
     for (const QChar c : text)
         if (c.unicode() > 0x7f)
             return true;
-    return false;
+    // Two ASCII characters are too short for a trigram of the text, but are four hex
+    // digits of the key.
+    return text.size() == 2;
 }
 
 QString keyPattern(const QString &text)
@@ -219,8 +221,9 @@ Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
         any = any || (columns & c.flag);
     if (!any || hasWildcard(text))
         return Plain;
-    // pg_trgm narrows by whole trigrams: shorter ASCII terms walk the table (a non-ASCII
-    // character is two or more bytes, four or more hex digits of the key).
+    // pg_trgm narrows by whole trigrams: a single ASCII character walks the table (a
+    // non-ASCII character is two or more bytes, four or more hex digits of the key, and
+    // so are two ASCII characters).
     if (dm->isPostgres() && !needsKey(text)) {
         bool word = false;  // pg_trgm's trigrams come from letters and digits
         for (const QChar c : text)
