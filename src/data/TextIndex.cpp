@@ -179,9 +179,7 @@ bool needsKey(const QString &text)
     for (const QChar c : text)
         if (c.unicode() > 0x7f)
             return true;
-    // Two ASCII characters are too short for a trigram of the text, but are four hex
-    // digits of the key.
-    return text.size() == 2;
+    return false;
 }
 
 QString keyPattern(const QString &text)
@@ -221,9 +219,8 @@ Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
         any = any || (columns & c.flag);
     if (!any || hasWildcard(text))
         return Plain;
-    // pg_trgm narrows by whole trigrams: a single ASCII character walks the table (a
-    // non-ASCII character is two or more bytes, four or more hex digits of the key, and
-    // so are two ASCII characters).
+    // pg_trgm narrows by whole trigrams: shorter ASCII terms walk the table (a non-ASCII
+    // character is two or more bytes, four or more hex digits of the key).
     if (dm->isPostgres() && !needsKey(text)) {
         bool word = false;  // pg_trgm's trigrams come from letters and digits
         for (const QChar c : text)

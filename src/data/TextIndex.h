@@ -70,8 +70,7 @@ bool hasWildcard(const QString &text);
 // on SQLite.
 QString likePattern(TFdm *dm, const QString &text);
 
-// Whether PostgreSQL searches text by its key: it holds a character outside ASCII, or it
-// is two characters long (too short for a trigram of the text).
+// Whether text holds a character outside ASCII (PostgreSQL searches it by its key).
 bool needsKey(const QString &text);
 // PostgreSQL: the LIKE pattern of the search key of text: '%' + hex of its UTF-8 bytes
 // (ASCII letters lowered) + '%'.

@@ -185,8 +185,6 @@ private slots:
         QTest::newRow("Chinese and digits") << "张三1" << "emp_key_empphone" << "emp_trgm_empphone";
         QTest::newRow("digits") << "1234" << "emp_trgm_empphone" << "emp_key_empphone";
         QTest::newRow("letters") << "anna" << "emp_trgm_empname" << "emp_key_empname";
-        QTest::newRow("two letters") << "an" << "emp_key_empname" << "emp_trgm_empname";
-        QTest::newRow("two digits") << "39" << "emp_key_empphone" << "emp_trgm_empphone";
     }
     void serverUsesTheIndexes()
     {

@@ -15,8 +15,8 @@ inline QString asciiLower(QString s)
 }
 
 // How the index answers on the engine under test. On PostgreSQL the trigram indexes take
-// a term of one or two characters through its key when it is non-ASCII or two characters
-// long; the server walks the table for a single ASCII character.
+// a term of one or two characters only through the key of a non-ASCII character; the
+// server walks the table for a short ASCII term.
 inline int enginePath(int path, const QString &term)
 {
     if (!TestEnv::onPostgres() || path != 3)
@@ -24,5 +24,5 @@ inline int enginePath(int path, const QString &term)
     for (const QChar c : term)
         if (c.unicode() > 0x7f)
             return 2;
-    return term.size() == 2 ? 2 : 1;   // two ASCII characters: four hex digits of the key
+    return 1;
 }
