@@ -1177,12 +1177,13 @@ PgRun executePgValues(PgStatements &cache, const QString &sql, const QVarLengthA
             return PgRun::LeftToQt;
     PGconn *conn = cache.conn;
     discardPending(conn);
-    // A generic plan for "like $1" cannot use the trigram indexes, and the server turns to
-    // one after five runs of a kept statement: a search is planned for its values each time.
-    if (sql.contains(QLatin1String("like"), Qt::CaseInsensitive))
-        return executePgOnce(conn, sql, values, fields, rows, affected, error);
     auto it = cache.map.find(sql);
     if (it == cache.map.end()) {
+        // A generic plan for "like $1" cannot use the trigram indexes, and the server turns
+        // to one after five runs of a kept statement: a search is planned for its values
+        // each time (and so never kept).
+        if (sql.contains(QLatin1String("like"), Qt::CaseInsensitive))
+            return executePgOnce(conn, sql, values, fields, rows, affected, error);
         const QByteArray text = numberedPlaceholders(sql, nParams);
         if (text.isEmpty() && !sql.isEmpty())
             return PgRun::LeftToQt;
