@@ -106,6 +106,8 @@ int pruneBackups(const QString &folder, int keep, const CreationTime &createdAt)
 
 int Backup(TFdm *dm)
 {
+    if (dm->isPostgres())
+        return 4;
     const QString folder = backupFolder(dm);
     if (folder.isEmpty() || !OwnerOnly::makePath(folder))
         return 0;

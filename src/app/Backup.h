@@ -10,7 +10,9 @@
 class TFdm;
 
 // 0: the backup folder could not be created (or the copy failed), 1: backup written,
-// 3: the program's database folder was not found and nothing was done.
+// 3: the program's database folder was not found and nothing was done, 4: the database is
+// on a PostgreSQL server and nothing was done (a SQLite file left in the program folder
+// is not the shop's data any more).
 int Backup(TFdm *dm);
 
 // The configured backup folder without a trailing separator.

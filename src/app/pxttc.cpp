@@ -59,6 +59,8 @@ void TFxttc::RzBitBtn1Click()
     // The operator asked for a backup: say so when none was written, then leave anyway.
     if (result == 3)
         Ui::instance().inform(QStringLiteral("没有找到数据库文件夹，数据没有备份！"));
+    else if (result == 4)
+        Ui::instance().inform(QStringLiteral("数据库在服务器上，本机没有备份，请在服务器上备份数据！"));
     else if (result != 1)
         Ui::instance().inform(QStringLiteral("数据备份失败，请检查备份路径：") + backupFolder(m_dm));
     m_dm->Session.exitAllowed = true;

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -480,6 +482,18 @@ void TestMain::exitDialog()
     TestEnv env;
     const QString folder = env.dir.path() + QStringLiteral("/bak");
     env.dm->Config->writeString(QStringLiteral("Dbpth"), QStringLiteral("Dbpath1"), folder + QStringLiteral("\\"));
+    if (env.dm->isPostgres()) {
+        // The shop was moved to the server; its old file is still in the program folder.
+        QVERIFY(QDir().mkpath(env.dm->ProgramFolder + QStringLiteral("database")));
+        {
+            QSqlDatabase stale = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stale"));
+            stale.setDatabaseName(env.dm->databasePath());
+            QVERIFY(stale.open());
+            QVERIFY(QSqlQuery(stale).exec(QStringLiteral("create table old(x)")));
+            stale.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stale"));
+    }
     TFmain w(env.dm.get());
     w.show();
     QString shownFolder, caption;
@@ -496,13 +510,19 @@ void TestMain::exitDialog()
     QCOMPARE(caption, QStringLiteral("系统退出"));
     QCOMPARE(shownFolder, folder);
     QCOMPARE(env.dm->Session.exitAllowed, closes);
-    QCOMPARE(QFile::exists(folder + QStringLiteral("/BAK2024_01_05 10_00_00/LNSDB.dat")), backedUp);
-    QVERIFY(env.ui.messages().isEmpty());
+    // A shop on a server is backed up there: no copy of a local file, and the operator is told.
+    const bool server = env.dm->isPostgres();
+    QCOMPARE(QFile::exists(folder + QStringLiteral("/BAK2024_01_05 10_00_00/LNSDB.dat")), backedUp && !server);
+    QCOMPARE(env.ui.messages(), backedUp && server
+                                    ? QStringList{QStringLiteral("数据库在服务器上，本机没有备份，请在服务器上备份数据！")}
+                                    : QStringList{});
 }
 
 void TestMain::backupFailureIsReported()
 {
     TestEnv env;
+    if (env.dm->isPostgres())
+        QSKIP("a server database is not copied by the program (exitDialog covers what it says)");
     QFile blocker(env.dir.path() + QStringLiteral("/file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
