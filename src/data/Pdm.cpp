@@ -590,10 +590,14 @@ void bindParams(QSqlQuery &q, const JetSql::Translation &tr, const QHash<QString
         q.addBindValue(v);
 }
 
-// The engine text of a Jet statement (cached). Throws JetSqlError.
+// The engine text of a Jet statement (cached). Throws DbError.
 const JetSql::Translation &translated(const QString &jetSql, TFdm::Engine engine)
 {
-    return JetSql::translateCached(jetSql, engine);
+    try {
+        return JetSql::translateCached(jetSql, engine);
+    } catch (const JetSqlError &e) {
+        throw DbError(e.message(), jetSql);
+    }
 }
 
 // A name quoted for the engine.
@@ -607,12 +611,7 @@ std::unique_ptr<QSqlQuery> TFdm::runTranslated(const QString &jetSql, const QHas
 {
     if (!Connected())
         throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
-    const JetSql::Translation *tr;
-    try {
-        tr = &translated(jetSql, m_engine);
-    } catch (const JetSqlError &e) {
-        throw DbError(e.message(), jetSql);
-    }
+    const JetSql::Translation *tr = &translated(jetSql, m_engine);
     syncClock();
     QSqlDatabase db = database();
     auto q = std::make_unique<QSqlQuery>(db);
@@ -664,12 +663,7 @@ QSqlQuery &TFdm::preparedStatement(const QString &jetSql, const JetSql::Translat
 {
     if (!Connected())
         throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
-    const JetSql::Translation *tr;
-    try {
-        tr = &translated(jetSql, m_engine);
-    } catch (const JetSqlError &e) {
-        throw DbError(e.message(), jetSql);
-    }
+    const JetSql::Translation *tr = &translated(jetSql, m_engine);
     *translation = tr;
     syncClock();
     return prepared(tr->sql, jetSql);
@@ -704,10 +698,10 @@ void runEngineStatement(TFdm *dm, const QString &engineSql, const QVector<QVaria
 {
     // Checks the connection and pushes the clock; QtSql's statement serves where libpq's does not.
     QSqlQuery &q = dm->enginePrepared(engineSql);
+    QVarLengthArray<QVariant, 16> converted;
+    for (const QVariant &v : values)
+        converted.append(toDb(v));
     if (dm->isPostgres() && pgOf(dm).conn) {
-        QVarLengthArray<QVariant, 16> converted;
-        for (const QVariant &v : values)
-            converted.append(toDb(v));
         QStringList fields;
         int affected = 0;
         QSqlError error;
@@ -717,8 +711,8 @@ void runEngineStatement(TFdm *dm, const QString &engineSql, const QVector<QVaria
         case PgRun::LeftToQt: break;
         }
     }
-    for (const QVariant &v : values)
-        q.addBindValue(toDb(v));
+    for (const QVariant &v : converted)
+        q.addBindValue(v);
     if (!q.exec())
         throw DbError::fromSql(q.lastError(), engineSql, dm->Connected());
     if (rows) {
@@ -736,13 +730,8 @@ void runEngineStatement(TFdm *dm, const QString &engineSql, const QVector<QVaria
 int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params, QStringList *fields,
                   QVector<QVector<QVariant>> *rows)
 {
+    const JetSql::Translation *tr0 = &translated(jetSql, m_engine);
     if (m_engine == Engine::PostgreSQL) {
-        const JetSql::Translation *tr0 = nullptr;
-        try {
-            tr0 = &translated(jetSql, m_engine);
-        } catch (const JetSqlError &e) {
-            throw DbError(e.message(), jetSql);
-        }
         if (!JetSql::preparable(tr0->sql)) {
             const auto q = runTranslated(jetSql, params);
             q->finish();
@@ -763,12 +752,6 @@ int TFdm::execute(const QString &jetSql, const QHash<QString, QVariant> &params,
         }
     }
     if (m_engine == Engine::SQLite && sqliteOf(this).db) {
-        const JetSql::Translation *tr0;
-        try {
-            tr0 = &translated(jetSql, m_engine);
-        } catch (const JetSqlError &e) {
-            throw DbError(e.message(), jetSql);
-        }
         int affected = 0;
         if (executeSqlite(sqliteOf(this), *tr0, jetSql, params, fields, rows, &affected))
             return affected;
@@ -1469,7 +1452,7 @@ QDateTime TFdm::ServerTime(const QString &format)
         // The server's clock, read to the millisecond at most once a minute and carried on
         // by this workstation's steady clock in between: a posting asks for it several times.
         PgStatements &pg = pgOf(this);
-        if (!pg.clockRead.isValid() || !pg.sinceClockRead.isValid() || pg.sinceClockRead.elapsed() > 60000) {
+        if (!pg.clockRead.isValid() || pg.sinceClockRead.elapsed() > 60000) {
             QVector<QVector<QVariant>> rows;
             runEngineStatement(this, QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS')"),
                                {}, &rows);

@@ -78,8 +78,8 @@ QString keyPattern(const QString &text);
 
 // PostgreSQL: the condition for text (Trigram path) over the chosen columns, the whole in
 // parentheses. For an ASCII term "(cast(col as text) like <pattern>)or(...)"; for a term
-// with other characters "(lensora_search_key(cast(col as text)) like <key> and
-// cast(col as text) like <pattern>)or(...)". pattern and key are quoted patterns or
+// with other characters "(col like <pattern> and lensora_search_key(cast(col as text))
+// like <key>)or(...)". pattern and key are quoted patterns or
 // ":param" (likePattern, keyPattern). It selects the rows of the plain test (citext
 // compares without case as LIKE does on the text) in the form the indexes serve.
 QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
