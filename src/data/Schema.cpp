@@ -695,6 +695,12 @@ const Migration kMigrations[] = {
              ItemSearch::createIndex(db);
          }
      }},
+    // 13: PostgreSQL: the stock-line attributes' indexes on their search key (the sale
+    //     screen's item picker); nothing to do on SQLite.
+    {13, [](QSqlDatabase &db) {
+         if (isPg(db))
+             StockSearch::createIndex(db);
+     }},
     // Append further steps here: {7, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 

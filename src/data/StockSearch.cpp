@@ -1,7 +1,9 @@
 #include "data/StockSearch.h"
 
 #include "data/DbError.h"
+#include "data/ItemSearch.h"
 #include "data/Pdm.h"
+#include "data/TextIndex.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,15 +21,35 @@ void run(QSqlDatabase &db, const QString &sql)
 
 bool tablesPresent(TFdm *dm, const QStringList &names)
 {
-    // PostgreSQL has no full-text tables here (its trigram indexes sit on the columns):
-    // the picker uses its plain statement.
-    if (dm->isPostgres())
-        return false;
     QSqlQuery q(dm->database());
     const QString list = QLatin1Char('\'') + names.join(QStringLiteral("','")) + QLatin1Char('\'');
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master where name in (%1)").arg(list)) || !q.next())
         return false;
     return q.value(0).toInt() == names.size();
+}
+
+// PostgreSQL: the first two attributes of a stock line, each with a trigram index on its
+// text and on its search key (see data/TextIndex.h).
+const TextIndex::Layout &attrLayout()
+{
+    static const TextIndex::Layout s{"kcmx", "kcmx_attr", "kcmx_attr", {{1, "KcZD1", "a", 'a'}, {2, "KcZD2", "b", 'b'}}, 0};
+    return s;
+}
+
+// PostgreSQL: the candidates as a subquery in the form the trigram indexes serve; the
+// server's planner weighs it against a walk.
+std::optional<QString> serverCandidates(TFdm *dm, const QString &text, const QString &rowidExpr)
+{
+    if (TextIndex::indexPath(dm, attrLayout(), text, 3) != TextIndex::Trigram
+        || ItemSearch::pathFor(dm, text, ItemSearch::AllColumns) != TextIndex::Trigram)
+        return std::nullopt;
+    const QString attrs =
+        TextIndex::serverCondition(attrLayout(), text, 3, QStringLiteral("k"), TFdm::Quoted(TextIndex::likePattern(dm, text)),
+                                   TFdm::Quoted(TextIndex::keyPattern(text)));
+    return rowidExpr + QStringLiteral(" in (select x.rowid from xfxm x where ")
+           + ItemSearch::condition(dm, text, ItemSearch::AllColumns, QStringLiteral("x"))
+           + QStringLiteral(" union select x.rowid from xfxm x where x.Xmbm in (select k.bh from kcmx k where ") + attrs
+           + QStringLiteral("))");
 }
 
 // One trigram phrase: the text in double quotes, inner quotes doubled.
@@ -46,6 +68,8 @@ std::optional<QString> candidateItems(TFdm *dm, const QString &text, const QStri
     // have no meaning to them.
     if (text.size() < 3 || text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
         return std::nullopt;
+    if (dm->isPostgres())
+        return serverCandidates(dm, text, rowidExpr);
     if (!tablesPresent(dm, {QStringLiteral("xfxm_tri"), QStringLiteral("kcmx_attr")}))
         return std::nullopt;
     // Items by their own columns (the item search index covers code, name, mnemonic and
@@ -76,9 +100,7 @@ std::optional<QString> candidateItems(TFdm *dm, const QString &text, const QStri
 void createIndex(QSqlDatabase &db)
 {
     if (db.driverName() == QLatin1String("QPSQL")) {
-        for (const char *col : {"kczd1", "kczd2"})
-            run(db, QStringLiteral("create index if not exists kcmx_attr_trgm_%1 on kcmx using gin ((%1::text) gin_trgm_ops)")
-                        .arg(QLatin1String(col)));
+        TextIndex::createIndex(db, attrLayout());
         return;
     }
     // An engine built without full-text search keeps no index: the picker then searches plainly.
@@ -106,6 +128,8 @@ void createIndex(QSqlDatabase &db)
 
 bool indexPresent(TFdm *dm)
 {
+    if (dm->isPostgres())
+        return TextIndex::indexPresent(dm, attrLayout());
     return tablesPresent(dm, {QStringLiteral("kcmx_attr"), QStringLiteral("kcmx_attr_ai"), QStringLiteral("kcmx_attr_ad"),
                               QStringLiteral("kcmx_attr_au")});
 }

@@ -9,6 +9,9 @@
 // kcmx); the item columns use the item search index. Terms shorter than three characters,
 // terms with a LIKE wildcard, a missing index, or a term that many items hold are not
 // narrowed (the plain statement walks the items and stops at its row limit).
+// On PostgreSQL the attributes have trigram GIN indexes on their text and search key (as
+// the item columns do, see data/TextIndex.h), and the answer is a subquery in the form
+// those indexes serve, which the server's planner weighs against a walk.
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
