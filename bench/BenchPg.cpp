@@ -39,13 +39,21 @@ void ensureServer()
     const QString folder = QStringLiteral("/tmp/lensora-bench-pg-") + QString::fromLatin1(key);
     QElapsedTimer t;
     t.start();
+    // A server for a shop of a million members keeps its member table and indexes in its
+    // own page cache (a quarter of a 4 GB server's memory); the test suite's default of
+    // 128MB would time reads from the operating system's cache instead.
+    if (!qEnvironmentVariableIsSet("PG_TEST_SHARED_BUFFERS"))
+        qputenv("PG_TEST_SHARED_BUFFERS", "1GB");
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), folder});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         qFatal("the PostgreSQL benchmark server did not start");
     serverFolder() = folder;
-    std::atexit(stopServer);
+    // LENSORA_BENCH_PG_KEEP=1 leaves the server and its databases running after the run,
+    // for looking at plans by hand (stop it with scripts/pg-test-server.sh stop FOLDER).
+    if (!qEnvironmentVariableIsSet("LENSORA_BENCH_PG_KEEP"))
+        std::atexit(stopServer);
     qputenv("LENSORA_TEST_PGHOST", folder.toUtf8());
     qputenv("LENSORA_TEST_PGPORT", "5432");
     qputenv("LENSORA_TEST_PGUSER", "lensora");

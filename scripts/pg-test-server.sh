@@ -10,7 +10,8 @@
 # to run as root); DIR is handed to that user. The superuser of the throwaway cluster is
 # "lensora" with trust authentication on the socket: nothing but this machine's users can
 # reach a socket in DIR, and everything in it is thrown away. fsync is off: a crash loses
-# nothing that matters here.
+# nothing that matters here. PG_TEST_SHARED_BUFFERS sets the server's page cache
+# (default 128MB; the benchmarks give their million-row shops 1GB).
 # Any failure exits non-zero with the reason on stderr (the test fixture fails with it).
 set -euo pipefail
 
@@ -63,7 +64,9 @@ start)
       >"$dir/initdb.log" 2>&1 || fail "initdb failed: $(tail -n 5 "$dir/initdb.log")"
   opts="-c listen_addresses='' -c unix_socket_directories='$dir' -c port=$PORT -c fsync=off"
   opts="$opts -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
-  opts="$opts -c shared_buffers=128MB -c unix_socket_permissions=0700"
+  buffers=${PG_TEST_SHARED_BUFFERS:-128MB}
+  [[ "$buffers" =~ ^[0-9]+[kMG]B$ ]] || fail "PG_TEST_SHARED_BUFFERS must be a size such as 1GB: $buffers"
+  opts="$opts -c shared_buffers=$buffers -c unix_socket_permissions=0700"
   if ! as_owner "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -o "$opts" -w -t 60 start >/dev/null 2>&1; then
     fail "server did not start: $(tail -n 5 "$dir/server.log" 2>/dev/null)"
   fi

@@ -4,6 +4,7 @@
 #include "core/Ui.h"
 #include "data/EngineStatement.h"
 #include "data/JetSql.h"
+#include "data/ListCursor.h"
 #include "data/QueryModel.h"
 #include "data/Schema.h"
 
@@ -18,6 +19,7 @@
 #include <QTimeZone>
 #include <QVarLengthArray>
 #include <cmath>
+#include <utility>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -125,9 +127,17 @@ struct PgStatements {
 };
 
 // The statements each data module runs directly (a data module lives and works on one thread).
+// PostgreSQL: the connections that lists fetched as they scroll stream their rows over.
+struct CursorConnections {
+    QHash<const QSqlDriver *, QString> busy;  // connection name by the driver of its cursor
+    QStringList idle;                         // kept for the next list
+    int made = 0;
+};
+
 struct DirectStatements {
     SqliteStatements sqlite;
     PgStatements pg;
+    CursorConnections cursors;
 };
 
 std::unordered_map<const TFdm *, std::unique_ptr<DirectStatements>> &directRegistry()
@@ -145,6 +155,28 @@ DirectStatements &directOf(const TFdm *dm)
 }
 
 SqliteStatements &sqliteOf(const TFdm *dm) { return directOf(dm).sqlite; }
+
+// The libpq connection under a QtSql PostgreSQL driver (Qt names the type by libpq's struct).
+PGconn *pgConnOf(const QSqlDriver *driver)
+{
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (handle.isValid()
+        && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn *const *>(handle.constData());
+    return nullptr;
+}
+
+// Closes the idle list connections (the busy ones close as their lists let go).
+void closeIdleCursorConnections(const TFdm *dm)
+{
+    auto it = directRegistry().find(dm);
+    if (it == directRegistry().end() || !it->second)
+        return;
+    for (const QString &name : std::exchange(it->second->cursors.idle, {})) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
 PgStatements &pgOf(const TFdm *dm) { return directOf(dm).pg; }
 
 // Before the connection closes or is replaced.
@@ -336,6 +368,39 @@ bool TFdm::openSqlite(QSqlDatabase &db)
     return true;
 }
 
+namespace {
+// The settings of every PostgreSQL session of the program (the shared connection and the
+// lists' own). Throws DbError.
+void applySessionSettings(QSqlDatabase &db, int busyTimeout)
+{
+    QSqlQuery q(db);
+    const QStringList settings = {
+        QStringLiteral("SET client_min_messages = warning"),
+        // A second workstation waits for a lock as long as on SQLite, then reports it.
+        QStringLiteral("SET lock_timeout = %1").arg(std::max(0, busyTimeout)),
+        QStringLiteral("SET standard_conforming_strings = on"),
+        QStringLiteral("SET default_transaction_isolation = 'read committed'"),
+        // A workstation's statements are short: starting parallel workers for a search
+        // cost more than they saved (a member search walking 20,000 rows took 123 ms with
+        // two workers and 26 ms without).
+        QStringLiteral("SET max_parallel_workers_per_gather = 0"),
+    };
+    for (const QString &sql : settings) {
+        if (!q.exec(sql))
+            throw DbError::fromSql(q.lastError(), sql);
+        q.finish();
+    }
+    // The real clock of the server session reads this workstation's time zone.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty()) {
+        QSqlQuery tz(db);
+        tz.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+        tz.addBindValue(QString::fromLatin1(zone));
+        tz.exec();   // a zone the server does not know leaves its own
+    }
+}
+} // namespace
+
 bool TFdm::openPostgres(QSqlDatabase &db)
 {
     const QString host = Config->dbHost().trimmed();
@@ -355,27 +420,7 @@ bool TFdm::openPostgres(QSqlDatabase &db)
         return false;
     }
     try {
-        QSqlQuery q(db);
-        const QStringList settings = {
-            QStringLiteral("SET client_min_messages = warning"),
-            // A second workstation waits for a lock as long as on SQLite, then reports it.
-            QStringLiteral("SET lock_timeout = %1").arg(std::max(0, Config->dbBusyTimeout())),
-            QStringLiteral("SET standard_conforming_strings = on"),
-            QStringLiteral("SET default_transaction_isolation = 'read committed'"),
-        };
-        for (const QString &sql : settings) {
-            if (!q.exec(sql))
-                throw DbError::fromSql(q.lastError(), sql);
-            q.finish();
-        }
-        // The real clock of the server session reads this workstation's time zone.
-        const QByteArray zone = QTimeZone::systemTimeZoneId();
-        if (!zone.isEmpty()) {
-            QSqlQuery tz(db);
-            tz.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
-            tz.addBindValue(QString::fromLatin1(zone));
-            tz.exec();   // a zone the server does not know leaves its own
-        }
+        applySessionSettings(db, Config->dbBusyTimeout());
         if (!confirmForeignServerDatabase(db)) {
             db.close();
             return false;
@@ -411,11 +456,7 @@ bool TFdm::openPostgres(QSqlDatabase &db)
         db.close();
         return false;
     }
-    const QVariant handle = db.driver()->handle();
-    // The driver's connection (Qt names the type by libpq's struct).
-    if (handle.isValid()
-        && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-        pgOf(this).conn = *static_cast<PGconn *const *>(handle.constData());
+    pgOf(this).conn = pgConnOf(db.driver());
     return true;
 }
 
@@ -562,6 +603,7 @@ bool TFdm::confirmForeignDatabase(QSqlDatabase &db, const QString &path)
 
 void TFdm::CloseConnection()
 {
+    closeIdleCursorConnections(this);
     m_statements.clear();
     // The handle closes only when no statement of it is left.
     forgetDirectOf(this);
@@ -606,6 +648,36 @@ QString engineName(const QString &name) { return QLatin1Char('"') + QString(name
 
 // Translates a Jet statement (cached), optionally wraps the engine text, prepares, binds
 // and runs it as a forward-only query. Throws DbError.
+namespace {
+// Runs a translated statement (text: its engine SQL, possibly wrapped) on a new query of
+// db. On PostgreSQL a statement the server cannot take prepared gets its values written in.
+// Returns nothing when the statement fails (its error in *error). Throws DbError when a
+// parameter is missing.
+std::unique_ptr<QSqlQuery> queryOn(QSqlDatabase db, bool postgres, bool forwardOnly, const JetSql::Translation &tr,
+                                   const QHash<QString, QVariant> &params, const QString &jetSql, const QString &text,
+                                   QSqlError *error)
+{
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(forwardOnly);
+    bool ok;
+    if (postgres && !JetSql::preparable(tr.sql)) {
+        QSqlQuery bound(db);
+        bindParams(bound, tr, params, jetSql);
+        ok = q->exec(JetSql::withValues(text, bound.boundValues()));
+    } else {
+        ok = q->prepare(text);
+        if (ok) {
+            bindParams(*q, tr, params, jetSql);
+            ok = q->exec();
+        }
+    }
+    if (ok)
+        return q;
+    *error = q->lastError();
+    return nullptr;
+}
+} // namespace
+
 std::unique_ptr<QSqlQuery> TFdm::runTranslated(const QString &jetSql, const QHash<QString, QVariant> &params,
                                                const std::function<QString(const QString &)> &wrap)
 {
@@ -613,31 +685,125 @@ std::unique_ptr<QSqlQuery> TFdm::runTranslated(const QString &jetSql, const QHas
         throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
     const JetSql::Translation *tr = &translated(jetSql, m_engine);
     syncClock();
-    QSqlDatabase db = database();
-    auto q = std::make_unique<QSqlQuery>(db);
     // A forward-only PostgreSQL query streams its rows one by one, and the next statement
-    // on the connection cuts that stream off: a cursor that stays open while other
-    // statements run (a list fetched as it scrolls) receives its rows whole instead.
-    q->setForwardOnly(m_engine == Engine::SQLite);
-    if (m_engine == Engine::PostgreSQL && !JetSql::preparable(tr->sql)) {
-        QSqlQuery bound(db);
-        bindParams(bound, *tr, params, jetSql);
-        const QString text = JetSql::withValues(wrap ? wrap(tr->sql) : tr->sql, bound.boundValues());
-        if (!q->exec(text))
-            throw errorOf(q->lastError(), jetSql);
-        return q;
-    }
-    if (!q->prepare(wrap ? wrap(tr->sql) : tr->sql))
-        throw errorOf(q->lastError(), jetSql);
-    bindParams(*q, *tr, params, jetSql);
-    if (!q->exec())
-        throw errorOf(q->lastError(), jetSql);
+    // on the connection cuts that stream off: a query on the shared connection that stays
+    // open while other statements run receives its rows whole instead.
+    QSqlError error;
+    auto q = queryOn(database(), m_engine == Engine::PostgreSQL, m_engine == Engine::SQLite, *tr, params, jetSql,
+                     wrap ? wrap(tr->sql) : tr->sql, &error);
+    if (!q)
+        throw errorOf(error, jetSql);
     return q;
 }
 
 std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<QString, QVariant> &params)
 {
-    return runTranslated(jetSql, params);
+    // Inside a transaction a list must see the changes made in it: it stays on the shared
+    // connection (its rows received whole).
+    if (m_engine != Engine::PostgreSQL || m_txDepth > 0)
+        return runTranslated(jetSql, params);
+    if (!Connected())
+        throw DbError(DbError::connectionLost(), jetSql, DbError::Kind::ConnectionLost);
+    const JetSql::Translation *tr = &translated(jetSql, m_engine);
+    CursorConnections &pool = directOf(this).cursors;
+    QString name;
+    while (name.isEmpty() && !pool.idle.isEmpty()) {
+        name = pool.idle.takeLast();
+        const PGconn *conn = pgConnOf(QSqlDatabase::database(name, false).driver());
+        if (!conn || PQstatus(conn) != CONNECTION_OK) {
+            QSqlDatabase::removeDatabase(name);
+            name.clear();
+        }
+    }
+    const auto drop = [](const QString &n) {
+        QSqlDatabase::database(n, false).close();
+        QSqlDatabase::removeDatabase(n);
+    };
+    if (name.isEmpty()) {
+        name = QStringLiteral("%1-list-%2").arg(m_connectionName).arg(++pool.made);
+        QSqlDatabase c = QSqlDatabase::cloneDatabase(database(), name);
+        if (!c.open()) {
+            const QSqlError e = c.lastError();
+            c = QSqlDatabase();
+            drop(name);
+            throw errorOf(e, jetSql);
+        }
+        try {
+            applySessionSettings(c, Config->dbBusyTimeout());
+        } catch (const DbError &) {
+            c = QSqlDatabase();
+            drop(name);
+            throw;
+        }
+    }
+    QSqlDatabase c = QSqlDatabase::database(name, false);
+    QSqlError error;
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        // The program's clock, as on the shared connection (its query gone before the list's
+        // runs: letting go of a statement on the connection would cut the list's stream off).
+        bool clockSet;
+        {
+            QSqlQuery clock(c);
+            clockSet = clock.exec(
+                QStringLiteral("SELECT set_config('lensora.clock', %1, false)")
+                    .arg(TFdm::Quoted(Clock::isFixed() ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                       : QString())));
+            if (!clockSet)
+                error = clock.lastError();
+        }
+        if (clockSet)
+            q = queryOn(c, true, true, *tr, params, jetSql, tr->sql, &error);
+    } catch (const DbError &) {
+        pool.idle << name;
+        throw;
+    }
+    if (!q) {
+        const PGconn *conn = pgConnOf(c.driver());
+        if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE)
+            pool.idle << name;
+        else {
+            c = QSqlDatabase();
+            drop(name);
+        }
+        throw errorOf(error, jetSql);
+    }
+    pool.busy.insert(q->driver(), name);
+    return q;
+}
+
+void closeCursor(TFdm *dm, std::unique_ptr<QSqlQuery> &cursor)
+{
+    if (!cursor)
+        return;
+    QString name;
+    CursorConnections *pool = nullptr;
+    auto reg = directRegistry().find(dm);
+    if (reg != directRegistry().end() && reg->second) {
+        pool = &reg->second->cursors;
+        name = pool->busy.take(cursor->driver());
+    }
+    PGconn *conn = name.isEmpty() ? nullptr : pgConnOf(cursor->driver());
+    if (conn && cursor->isActive() && cursor->at() != QSql::AfterLastRow) {
+        // The server stops sending the rest; finish() would otherwise read it all.
+        if (PGcancel *cancel = PQgetCancel(conn)) {
+            char message[256];
+            PQcancel(cancel, message, sizeof message);
+            PQfreeCancel(cancel);
+        }
+    }
+    cursor->finish();
+    cursor.reset();
+    if (name.isEmpty())
+        return;
+    // A sound connection waits for the next list (two at most).
+    if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE
+        && pool->idle.size() < 2) {
+        pool->idle << name;
+        return;
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }
 
 QVector<QVariant> TFdm::aggregate(const QString &jetSql, const QHash<QString, QVariant> &params,

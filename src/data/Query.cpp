@@ -1,5 +1,6 @@
 #include "data/Query.h"
 #include <optional>
+#include "data/ListCursor.h"
 #include "data/Pdm.h"
 #include "data/Schema.h"
 
@@ -149,14 +150,11 @@ Query::Query(TFdm *dm, const QString &name, QObject *parent) : QObject(parent), 
     setObjectName(name);
 }
 
-Query::~Query() = default;
+Query::~Query() { closeCursor(m_dm, m_cursor); }
 
 void Query::clearRows()
 {
-    if (m_cursor) {
-        m_cursor->finish();
-        m_cursor.reset();
-    }
+    closeCursor(m_dm, m_cursor);
     m_active = false;
     m_rows.clear();
     m_fields.clear();
@@ -269,12 +267,12 @@ int Query::readRows(int limit, QVector<QVector<QVariant>> &out)
         if (!m_cursor->lastError().isValid() || attempt == 1)
             break;
         // The statement was aborted under us: run it again and skip what is held.
+        closeCursor(m_dm, m_cursor);
         m_cursor = m_dm->openCursor(m_sql, m_params);
         const qsizetype skip = m_rows.size() + (&out == &m_rows ? 0 : out.size());
         for (qsizetype i = 0; i < skip && m_cursor->next(); ++i) {}
     }
-    m_cursor->finish();
-    m_cursor.reset();
+    closeCursor(m_dm, m_cursor);
     return read;
 }
 

@@ -5,6 +5,7 @@
 #include "widgets/DBGrid.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QSortFilterProxyModel>
 #include <QtTest>
 
@@ -16,6 +17,8 @@ private slots:
     void modelTellsBeforeItChanges();
     void gridFootersCoverEveryRow();
     void survivesARollbackOnTheConnection();
+    void serverStreamsTheRows();
+    void listInsideATransactionSeesItsChanges();
 };
 
 namespace {
@@ -150,6 +153,86 @@ void TestFetchOnDemand::survivesARollbackOnTheConnection()
     QCOMPARE(q.RecordCount(), 300);
     for (int r = 0; r < 300; ++r)
         QCOMPARE(q.value(r, 0).toInt(), r);
+}
+
+namespace {
+// The other sessions of this test's database on the server (the list's), each as
+// "state/wait event", read on the shared connection.
+QString listSession(TestEnv &env)
+{
+    QSqlQuery q(env.dm->database());
+    if (!q.exec("select string_agg(state || '/' || coalesce(wait_event, ''), ',') from pg_stat_activity where "
+                "datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client backend'")
+        || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+int sessions(TestEnv &env)
+{
+    QSqlQuery q(env.dm->database());
+    if (!q.exec("select count(*) from pg_stat_activity where datname = current_database()") || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+} // namespace
+
+// On the server a list held open streams its rows: the server is still sending while the
+// first screen is shown, other statements run meanwhile, closing it stops the server, and
+// the next list reuses its connection.
+void TestFetchOnDemand::serverStreamsTheRows()
+{
+    TestEnv env;
+    if (!env.dm->isPostgres())
+        QSKIP("a SQLite statement steps through its rows anyway");
+    QSqlQuery fill(env.dm->database());
+    QVERIFY(fill.exec("create table wide(id integer, name text)"));
+    // About 22 MB, far more than the socket holds.
+    QVERIFY(fill.exec("insert into wide select i, repeat('x', 100) || i from generate_series(0, 199999) as g(i)"));
+    const int before = sessions(env);
+    Query q(env.dm.get(), "q");
+    q.setFetchOnDemand(true, 100);
+    q.setSQL("select id, name from wide order by id");
+    q.Open();
+    QCOMPARE(q.RecordCount(), 100);
+    // The server waits for the program to take more rows.
+    QTRY_COMPARE(listSession(env), QString("active/ClientWrite"));
+    QCOMPARE(sessions(env), before + 1);
+    // The shared connection is free meanwhile; the list goes on where it stopped.
+    QVector<QVector<QVariant>> rows;
+    QStringList fields;
+    env.dm->execute("select count(*) from wide", {}, &fields, &rows);
+    QCOMPARE(rows.value(0).value(0).toInt(), 200000);
+    QCOMPARE(q.fetchMore(), 100);
+    QCOMPARE(q.value(199, "id").toInt(), 199);
+    QCOMPARE(q.value(150, "name").toString(), QString(100, QLatin1Char('x')) + "150");
+    // Closed early: the server stops sending instead of handing over the rest.
+    q.Close();
+    QTRY_COMPARE(listSession(env), QString("idle/ClientRead"));
+    // The next list takes the same connection, and reads to the end.
+    q.Open();
+    QCOMPARE(sessions(env), before + 1);
+    q.setRecNo(150000);
+    QCOMPARE(q.FieldByName("id").asInteger(), 150000);
+    q.fetchAll();
+    QCOMPARE(q.RecordCount(), 200000);
+    QVERIFY(!q.canFetchMore());
+}
+
+// A list opened inside a transaction shows the rows the transaction wrote.
+void TestFetchOnDemand::listInsideATransactionSeesItsChanges()
+{
+    TestEnv env;
+    fill(env, 300);
+    Query q(env.dm.get(), "q");
+    q.setFetchOnDemand(true, 100);
+    q.setSQL("select id from t order by id");
+    DbTransaction tx(env.dm.get());
+    env.exec("insert into t values(1000, 'x', 1)");
+    q.Open();
+    q.fetchAll();
+    QCOMPARE(q.RecordCount(), 301);
+    QCOMPARE(q.value(300, 0).toInt(), 1000);
 }
 
 QTEST_MAIN(TestFetchOnDemand)
