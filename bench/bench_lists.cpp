@@ -1,6 +1,9 @@
 // A list grid over 1,000,000 member-sized rows: fetch-as-you-scroll against fetching every
-// row, first screen and footers, scrolling to row 500,000, and peak memory.
+// row, first screen and footers, scrolling to row 500,000, and peak memory. The *Pg
+// benchmarks do the same on a shop database on the run's throwaway PostgreSQL server (run
+// them on their own for their peak memory).
 #include "BenchEnv.h"
+#include "BenchPg.h"
 #include "TestEnv.h"
 #include "data/QueryModel.h"
 #include "widgets/DBGrid.h"
@@ -49,6 +52,24 @@ TestEnv *listDatabase()
     return env;
 }
 
+TestEnv *pgListDatabase()
+{
+    static TestEnv *env = [] {
+        auto *e = newPgBenchEnv(QDateTime(QDate(2026, 1, 2), QTime(9, 0, 0)));
+        QSqlDatabase db = e->dm->database();
+        runPgFixture(db, "biglist", QStringLiteral(
+            "CREATE TABLE biglist(Empid text, Empname text, EmpCard text, Empsj text, Empaddr text, "
+            "Empje double precision, Empjf double precision, Empcjsj text)"));
+        runPgFixture(db, "biglist rows", QStringLiteral(
+            "INSERT INTO biglist SELECT 'AHOT' || lpad(i::text, 8, '0'), '顾客' || i, '25' || lpad(i::text, 8, '0'), "
+            "'139' || lpad(i::text, 8, '0'), '某某市某某区某某路一百二十三号', (i % 1000) + 0.5, i % 300, "
+            "'2024-01-05 10:00:00' FROM generate_series(0, 999999) AS g(i)"));
+        runPgFixture(db, "vacuum analyze", QStringLiteral("VACUUM ANALYZE biglist"));
+        return e;
+    }();
+    return env;
+}
+
 const QVector<DBGridColumn> kColumns = {
     DBGridColumn("Empid", "编号").countFooter(), DBGridColumn("Empname", "姓名"), DBGridColumn("EmpCard", "卡号"),
     DBGridColumn("Empsj", "手机"), DBGridColumn("Empje", "余额").format("0.00").sumFooter(),
@@ -67,9 +88,8 @@ void openList(TestEnv *env, bool onDemand, Query &q, QueryModel &model, DBGrid &
 }
 } // namespace
 
-static void BM_ListFirstScreen(benchmark::State &state)
+static void listFirstScreen(benchmark::State &state, TestEnv *env)
 {
-    TestEnv *env = listDatabase();
     const bool onDemand = state.range(0) != 0;
     for (auto _ : state) {
         Query q(env->dm.get(), "list");
@@ -83,13 +103,16 @@ static void BM_ListFirstScreen(benchmark::State &state)
                            .arg(peakRssKb() / 1024).toStdString());
     }
 }
+static void BM_ListFirstScreen(benchmark::State &state) { listFirstScreen(state, listDatabase()); }
+static void BM_ListFirstScreenPg(benchmark::State &state) { listFirstScreen(state, pgListDatabase()); }
 // Fetch-as-you-scroll first, so its peak memory is not the full fetch's.
+BENCHMARK(BM_ListFirstScreenPg)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFirstScreenPg)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFirstScreen)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFirstScreen)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-static void BM_ListScrollToMiddle(benchmark::State &state)
+static void listScrollToMiddle(benchmark::State &state, TestEnv *env)
 {
-    TestEnv *env = listDatabase();
     for (auto _ : state) {
         state.PauseTiming();
         Query q(env->dm.get(), "list");
@@ -103,4 +126,7 @@ static void BM_ListScrollToMiddle(benchmark::State &state)
         state.SetLabel(QString("row 500000: %1").arg(q.FieldByName("Empname").asString()).toStdString());
     }
 }
+static void BM_ListScrollToMiddle(benchmark::State &state) { listScrollToMiddle(state, listDatabase()); }
+static void BM_ListScrollToMiddlePg(benchmark::State &state) { listScrollToMiddle(state, pgListDatabase()); }
 BENCHMARK(BM_ListScrollToMiddle)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScrollToMiddlePg)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -55,7 +55,7 @@ QString condition(TFdm *dm, const QString &text, int columns, const QString &qua
     if (dm->isPostgres() && path == TextIndex::Trigram)
         // The same tests in the form the columns' trigram indexes serve.
         return TextIndex::serverCondition(indexLayout(), text, columns & AllColumns, qualifier, quoted,
-                                          TFdm::Quoted(TextIndex::keyPattern(text)));
+                                          TFdm::Quoted(TextIndex::keyPattern(text)), TFdm::Quoted(text));
     const QString plain = TextIndex::plainConditionWithValue(indexLayout(), columns & AllColumns, qualifier, quoted);
     if (path == 1)
         return plain;

@@ -701,6 +701,15 @@ const Migration kMigrations[] = {
          if (isPg(db))
              StockSearch::createIndex(db);
      }},
+    // 14: PostgreSQL: the search key written so that the planner inlines it (the same
+    //     values, so the indexes stay as they are); nothing to do on SQLite.
+    {14, [](QSqlDatabase &db) {
+         if (isPg(db)) {
+             MemberIndex::createIndex(db);
+             ItemSearch::createIndex(db);
+             StockSearch::createIndex(db);
+         }
+     }},
     // Append further steps here: {7, [](QSqlDatabase &db) { exec(db, {"...", "..."}); }},
 };
 

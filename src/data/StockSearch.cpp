@@ -45,7 +45,7 @@ std::optional<QString> serverCandidates(TFdm *dm, const QString &text, const QSt
         return std::nullopt;
     const QString attrs =
         TextIndex::serverCondition(attrLayout(), text, 3, QStringLiteral("k"), TFdm::Quoted(TextIndex::likePattern(dm, text)),
-                                   TFdm::Quoted(TextIndex::keyPattern(text)));
+                                   TFdm::Quoted(TextIndex::keyPattern(text)), TFdm::Quoted(text));
     return rowidExpr + QStringLiteral(" in (select x.rowid from xfxm x where ")
            + ItemSearch::condition(dm, text, ItemSearch::AllColumns, QStringLiteral("x"))
            + QStringLiteral(" union select x.rowid from xfxm x where x.Xmbm in (select k.bh from kcmx k where ") + attrs

@@ -176,6 +176,10 @@ QString likePattern(TFdm *dm, const QString &text)
 
 bool needsKey(const QString &text)
 {
+    // Two ASCII characters are four hex digits of the key: two trigrams, where the text
+    // itself has none.
+    if (text.size() == 2 && !hasWildcard(text))
+        return true;
     for (const QChar c : text)
         if (c.unicode() > 0x7f)
             return true;
@@ -188,7 +192,7 @@ QString keyPattern(const QString &text)
 }
 
 QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
-                        const QString &pattern, const QString &key)
+                        const QString &pattern, const QString &key, const QString &term)
 {
     // Joined by hand: the values may hold '%' followed by digits.
     const bool keyed = needsKey(text);
@@ -200,10 +204,15 @@ QString serverCondition(const Layout &layout, const QString &text, int columns, 
         const QString col = q + QLatin1String(c.column);
         const QString asText = QStringLiteral("cast(") + col + QStringLiteral(" as text)");
         // A keyed term tests the column itself (not its text, whose index holds no trigram
-        // of it and would hand back every row), the cheap test first for a walk.
+        // of it and would hand back every row), the cheap test first for a walk. That test
+        // is the text found in the column, both lowered as LIKE lowers them, which is
+        // LIKE's own answer for a text without wildcards: the planner, which knows nothing
+        // of strpos, then weighs the key's test alone instead of the product of two tests
+        // that hold for the same rows.
         if (keyed)
-            parts << QStringLiteral("(") + col + QStringLiteral(" like ") + pattern + QStringLiteral(" and lensora_search_key(") +
-                         asText + QStringLiteral(") like ") + key + QLatin1Char(')');
+            parts << QStringLiteral("(strpos(lower(") + asText + QStringLiteral("), lower(cast(") + term
+                         + QStringLiteral(" as text))) <> 0 and lensora_search_key(") + asText + QStringLiteral(") like ")
+                         + key + QLatin1Char(')');
         else
             parts << QStringLiteral("(") + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
     }
@@ -219,8 +228,8 @@ Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns)
         any = any || (columns & c.flag);
     if (!any || hasWildcard(text))
         return Plain;
-    // pg_trgm narrows by whole trigrams: shorter ASCII terms walk the table (a non-ASCII
-    // character is two or more bytes, four or more hex digits of the key).
+    // pg_trgm narrows by whole trigrams: a single ASCII character walks the table (a
+    // non-ASCII character is two or more bytes, two characters four hex digits of the key).
     if (dm->isPostgres() && !needsKey(text)) {
         bool word = false;  // pg_trgm's trigrams come from letters and digits
         for (const QChar c : text)
@@ -332,9 +341,18 @@ void createIndex(QSqlDatabase &db, const Layout &s)
         // The search key: lower() folds ASCII letters alone in a database of character
         // class C, as LIKE does; the hex digits are word characters to pg_trgm whatever
         // the text. Immutable, so that an index can hold it.
+        // In a UTF-8 database the bytes come from the text's own input form with every
+        // backslash doubled (bytea's escape form), which the planner inlines into the
+        // statement: a key then costs about a tenth of a call of a function of its own
+        // (convert_to is only stable, so a function using it stays a call).
+        QSqlQuery encoding(db);
+        const bool utf8 = encoding.exec(QStringLiteral("select current_setting('server_encoding')")) && encoding.next()
+                          && encoding.value(0).toString() == QLatin1String("UTF8");
+        encoding.finish();
         run(db, QStringLiteral("create or replace function lensora_search_key(t text) returns text language sql "
-                               "immutable strict parallel safe as "
-                               "$f$ select encode(convert_to(lower(t), 'UTF8'), 'hex') $f$"));
+                               "immutable strict parallel safe as $f$ select %1 $f$")
+                    .arg(utf8 ? QStringLiteral("encode(cast(replace(lower(t), chr(92), chr(92) || chr(92)) as bytea), 'hex')")
+                              : QStringLiteral("encode(convert_to(lower(t), 'UTF8'), 'hex')")));
         for (const Column &c : s.columns) {
             const QString col = QString::fromLatin1(c.column).toLower(), table = QString::fromLatin1(s.table).toLower();
             run(db, QStringLiteral("create index if not exists %1 on %3 using gin ((%2::text) gin_trgm_ops)")

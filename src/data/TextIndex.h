@@ -15,10 +15,11 @@
 // text, ASCII letters lowered, in hex). In a database whose character class is C, pg_trgm
 // takes only ASCII letters and digits for word characters, so it finds no trigram in a
 // Chinese term; the key spells every character in hex digits, so a term with any
-// non-ASCII character (of any length) is found through the key indexes, and an ASCII
-// term of three or more characters through the text indexes (serverCondition). The same
+// non-ASCII character (of any length) or of two characters is found through the key
+// indexes, and an ASCII term of three or more characters through the text indexes
+// (serverCondition). The same
 // LIKE tests still decide, and the server's planner chooses between index and walk.
-// Shorter ASCII terms use the plain test (pg_trgm cannot narrow them).
+// A single ASCII character uses the plain test (pg_trgm cannot narrow it).
 // Used by the item search and the member search; this is the only place that knows
 // how the index is stored.
 #include <QHash>
@@ -70,26 +71,29 @@ bool hasWildcard(const QString &text);
 // on SQLite.
 QString likePattern(TFdm *dm, const QString &text);
 
-// Whether text holds a character outside ASCII (PostgreSQL searches it by its key).
+// Whether PostgreSQL searches text by its key: a character outside ASCII, or two
+// characters without a wildcard.
 bool needsKey(const QString &text);
 // PostgreSQL: the LIKE pattern of the search key of text: '%' + hex of its UTF-8 bytes
 // (ASCII letters lowered) + '%'.
 QString keyPattern(const QString &text);
 
 // PostgreSQL: the condition for text (Trigram path) over the chosen columns, the whole in
-// parentheses. For an ASCII term "(cast(col as text) like <pattern>)or(...)"; for a term
-// with other characters "(col like <pattern> and lensora_search_key(cast(col as text))
-// like <key>)or(...)". pattern and key are quoted patterns or
-// ":param" (likePattern, keyPattern). It selects the rows of the plain test (citext
-// compares without case as LIKE does on the text) in the form the indexes serve.
+// parentheses. For an ASCII term of three or more characters
+// "(cast(col as text) like <pattern>)or(...)"; for a keyed term (needsKey)
+// "(strpos(lower(cast(col as text)), lower(cast(<term> as text))) <> 0 and
+// lensora_search_key(cast(col as text)) like <key>)or(...)". pattern, key and term are
+// quoted values or ":param" (likePattern, keyPattern, the text itself). It selects the
+// rows of the plain test (LIKE compares without case on the server as on SQLite) in the
+// form the indexes serve.
 QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
-                        const QString &pattern, const QString &key);
+                        const QString &pattern, const QString &key, const QString &term);
 
 // Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
 // (empty columns or text, a wildcard, no index, a short term while over-long values exist).
 // Empty for empty text. On PostgreSQL: Trigram (no wildcard, the indexes present, and
-// any non-ASCII character, or three or more ASCII ones with a letter or digit among them:
-// use serverCondition) or Plain.
+// any non-ASCII character, two characters, or three or more ASCII ones with a letter or
+// digit among them: use serverCondition) or Plain.
 Path indexPath(TFdm *dm, const Layout &layout, const QString &text, int columns);
 
 // The full-text table of a path and the match query for text over the chosen columns.

@@ -8,6 +8,7 @@ namespace {
 
 const QString kPatternParam = QStringLiteral("ms_k");
 const QString kMatchParam = QStringLiteral("ms_q");
+const QString kTermParam = QStringLiteral("ms_t");
 
 QString rowidOf(const QString &qualifier)
 {
@@ -58,9 +59,12 @@ Condition conditionFor(TFdm *dm, const QString &text, int columns, const QString
     if (dm->isPostgres() && c.path == TextIndex::Trigram) {
         // The same tests in the form the columns' trigram indexes serve.
         c.sql = TextIndex::serverCondition(MemberIndex::indexLayout(), text, columns, qualifier,
-                                           QLatin1Char(':') + kPatternParam, QLatin1Char(':') + kMatchParam);
-        if (TextIndex::needsKey(text))
+                                           QLatin1Char(':') + kPatternParam, QLatin1Char(':') + kMatchParam,
+                                           QLatin1Char(':') + kTermParam);
+        if (TextIndex::needsKey(text)) {
             c.params.insert(kMatchParam, TextIndex::keyPattern(text));
+            c.params.insert(kTermParam, text);
+        }
     } else if (c.path == TextIndex::Trigram || c.path == TextIndex::Short) {
         // The index narrows the rows by row id; the LIKE tests decide as before.
         const QString narrow = TextIndex::rowidCondition(MemberIndex::indexLayout(), TextIndex::Path(c.path), text, columns,

@@ -3,6 +3,7 @@
 #include "SearchExpect.h"
 #include "TestEnv.h"
 #include "data/JetSql.h"
+#include "data/TextIndex.h"
 #include "members/MemberSearch.h"
 
 #include <QRandomGenerator>
@@ -184,6 +185,8 @@ private slots:
         QTest::newRow("Chinese, one character") << "明" << "emp_key_empname" << "emp_trgm_empname";
         QTest::newRow("Chinese and digits") << "张三1" << "emp_key_empphone" << "emp_trgm_empphone";
         QTest::newRow("digits") << "1234" << "emp_trgm_empphone" << "emp_key_empphone";
+        QTest::newRow("two digits") << "12" << "emp_key_empphone" << "emp_trgm_empphone";
+        QTest::newRow("two letters") << "An" << "emp_key_empname" << "emp_trgm_empname";
         QTest::newRow("letters") << "anna" << "emp_trgm_empname" << "emp_key_empname";
     }
     void serverUsesTheIndexes()
@@ -208,6 +211,28 @@ private slots:
         QVERIFY(q.exec("reset enable_seqscan"));
         QVERIFY2(plan.contains(index), qPrintable(plan));
         QVERIFY2(!plan.contains(unused), qPrintable(plan));
+    }
+
+    // PostgreSQL: the search key is the hex of the lowered text's UTF-8 bytes, whatever
+    // backslashes the text holds, and the planner writes the key's expression into the
+    // statement instead of calling a function per row.
+    void serverKeyIsTheTextsBytes()
+    {
+        if (!TestEnv::onPostgres())
+            QSKIP("the server's search key");
+        QSqlQuery q(m_env->dm->database());
+        for (const QString &text : {QString("张三Ab"), QString("\\x41"), QString("\\123"), QString("a\\b\\"),
+                                    QString("𠀋'\"Zz")}) {
+            QVERIFY(q.prepare("select lensora_search_key(?)"));
+            q.addBindValue(text);
+            QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.value(0).toString(), TextIndex::keyPattern(text).mid(1).chopped(1));
+        }
+        QVERIFY(q.exec("explain verbose select lensora_search_key(Empname::text) from Emp_jbzl"));
+        QString plan;
+        while (q.next())
+            plan += q.value(0).toString() + '\n';
+        QVERIFY2(plan.contains("encode(") && !plan.contains("lensora_search_key"), qPrintable(plan));
     }
 
     // An empty text: the condition is the plain '%%' test (a NULL column never matches);

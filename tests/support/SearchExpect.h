@@ -15,12 +15,14 @@ inline QString asciiLower(QString s)
 }
 
 // How the index answers on the engine under test. On PostgreSQL the trigram indexes take
-// a term of one or two characters only through the key of a non-ASCII character; the
-// server walks the table for a short ASCII term.
+// a term of one or two characters through its key when it is two characters or a
+// non-ASCII one; the server walks the table for a single ASCII character.
 inline int enginePath(int path, const QString &term)
 {
     if (!TestEnv::onPostgres() || path != 3)
         return path;
+    if (term.size() == 2)
+        return 2;
     for (const QChar c : term)
         if (c.unicode() > 0x7f)
             return 2;
