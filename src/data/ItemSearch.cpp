@@ -51,7 +51,7 @@ QString condition(TFdm *dm, const QString &text, int columns, const QString &qua
     const int path = pathFor(dm, text, columns);
     if (path == 0)
         return QString();
-    const QString quoted = TFdm::Quoted(TextIndex::likePattern(dm, text));
+    const QString quoted = TFdm::Quoted(TextIndex::likePattern(text));
     if (dm->isPostgres() && path == TextIndex::Trigram)
         // The same tests in the form the columns' trigram indexes serve.
         return TextIndex::serverCondition(indexLayout(), text, columns & AllColumns, qualifier, quoted,

@@ -1029,8 +1029,20 @@ QString Emitter::seq(const Items &items, size_t from, size_t to)
         }
         if (w == QLatin1String("distinctrow"))
             put(QStringLiteral("DISTINCT"));
-        else if (w == QLatin1String("like") && g_pg) // SQLite's LIKE ignores case on any text
-            put(QStringLiteral("ILIKE"));
+        else if (w == QLatin1String("like") && g_pg) { // SQLite's LIKE ignores case on any text
+            // ...and has no escape character: a backslash stands for itself there, unless
+            // the statement names an escape of its own.
+            size_t j = i + 1;
+            while (j < to && !isBoundary(items[j]))
+                ++j;
+            if (j < to && isKw(items[j], "escape")) {
+                put(QStringLiteral("ILIKE"));
+            } else {
+                put(QStringLiteral("ILIKE ") + segment(items, i + 1, j) + QStringLiteral(" ESCAPE ''"));
+                i = j;
+                continue;
+            }
+        }
         else if (n.tok.type == T::Ident)
             put(n.tok.text.toUpper());
         else if (n.tok.text == QLatin1String(";"))

@@ -44,7 +44,7 @@ std::optional<QString> serverCandidates(TFdm *dm, const QString &text, const QSt
         || ItemSearch::pathFor(dm, text, ItemSearch::AllColumns) != TextIndex::Trigram)
         return std::nullopt;
     const QString attrs =
-        TextIndex::serverCondition(attrLayout(), text, 3, QStringLiteral("k"), TFdm::Quoted(TextIndex::likePattern(dm, text)),
+        TextIndex::serverCondition(attrLayout(), text, 3, QStringLiteral("k"), TFdm::Quoted(TextIndex::likePattern(text)),
                                    TFdm::Quoted(TextIndex::keyPattern(text)), TFdm::Quoted(text));
     return rowidExpr + QStringLiteral(" in (select x.rowid from xfxm x where ")
            + ItemSearch::condition(dm, text, ItemSearch::AllColumns, QStringLiteral("x"))

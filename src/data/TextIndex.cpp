@@ -165,13 +165,9 @@ bool hasWildcard(const QString &text)
     return text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
 }
 
-QString likePattern(TFdm *dm, const QString &text)
+QString likePattern(const QString &text)
 {
-    if (!dm->isPostgres())
-        return pattern(text);
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return pattern(t);
+    return pattern(text);
 }
 
 bool needsKey(const QString &text)

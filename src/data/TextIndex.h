@@ -66,10 +66,9 @@ QString plainConditionWithValue(const Layout &layout, int columns, const QString
 // Whether text holds a LIKE wildcard ('%' or '_'), which the index cannot answer.
 bool hasWildcard(const QString &text);
 
-// The LIKE pattern '%' + text + '%' for the data module's engine: on PostgreSQL a
-// backslash is LIKE's escape character, so it is doubled there and stands for itself as
-// on SQLite.
-QString likePattern(TFdm *dm, const QString &text);
+// The LIKE pattern '%' + text + '%' (a backslash stands for itself on either engine: the
+// translator gives PostgreSQL's LIKE no escape character, as SQLite's has none).
+QString likePattern(const QString &text);
 
 // Whether PostgreSQL searches text by its key: a character outside ASCII, or two
 // characters without a wildcard.

@@ -55,7 +55,7 @@ Condition conditionFor(TFdm *dm, const QString &text, int columns, const QString
     c.path = pathFor(dm, text, columns, limit);
     const QString plain =
         TextIndex::plainConditionWithParam(MemberIndex::indexLayout(), columns, qualifier, kPatternParam);
-    c.params.insert(kPatternParam, TextIndex::likePattern(dm, text));
+    c.params.insert(kPatternParam, TextIndex::likePattern(text));
     if (dm->isPostgres() && c.path == TextIndex::Trigram) {
         // The same tests in the form the columns' trigram indexes serve.
         c.sql = TextIndex::serverCondition(MemberIndex::indexLayout(), text, columns, qualifier,

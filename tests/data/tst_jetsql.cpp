@@ -324,6 +324,10 @@ private slots:
             << "select * from zkmx" << "Z1|X1|0.9|1" << "aa,ab";
         QTest::newRow("double quotes, like %") << "select Empid from Emp_jbzl where ((EmpCard like \"%c00%\")or(Empname like \"%张%\")) and Empname like '张%'"
                                                << "" << "" << "1" << "";
+        QTest::newRow("like: a backslash stands for itself")
+            << "select Empid from Emp_jbzl where 'a\\b' like '%\\b%' and 'ab' not like '%a\\b%' and Empname like '%' & :a & '%' "
+               "and EmpCard like 'c0%' escape '\\' order by Empid"
+            << "a=三" << "" << "1" << "a";
         QTest::newRow("brackets") << "select [Empname] from [Emp_jbzl] where [Empid]='1'" << "" << "" << "张三" << "";
         QTest::newRow("delete *") << "delete * from lbxf where JZdh='B2'" << "" << "select count(*) from lbxf" << "3" << "";
         QTest::newRow("delete t.*") << "delete lbxf.* from lbxf where JZdh='B1'" << "" << "select count(*) from lbxf" << "1" << "";
@@ -497,7 +501,7 @@ private slots:
         QTest::addColumn<QString>("jet");
         QTest::addColumn<QString>("sql");
         QTest::newRow("top, like, param") << "select top 2 [Empname] from Emp_jbzl where Empname like :a" 
-                                          << "SELECT \"empname\" FROM Emp_jbzl WHERE Empname ILIKE ? LIMIT 2";
+                                          << "SELECT \"empname\" FROM Emp_jbzl WHERE Empname ILIKE ? ESCAPE '' LIMIT 2";
         QTest::newRow("functions under jet_") << "select left(Empname,1), round(Empje,2) from Emp_jbzl"
                                               << "SELECT jet_left(jet_t(Empname), jet_n(1)), jet_round(jet_n(Empje), jet_n(2)) FROM Emp_jbzl";
         QTest::newRow("& joins Null as ''") << "select Empname & Null from Emp_jbzl" << "SELECT (jet_s(Empname) || jet_s(NULL)) FROM Emp_jbzl";
