@@ -650,17 +650,18 @@ QString engineName(const QString &name) { return QLatin1Char('"') + QString(name
 // and runs it as a forward-only query. Throws DbError.
 namespace {
 // Runs a translated statement (text: its engine SQL, possibly wrapped) on a new query of
-// db. On PostgreSQL a statement the server cannot take prepared gets its values written in.
-// Returns nothing when the statement fails (its error in *error). Throws DbError when a
-// parameter is missing.
+// db. On PostgreSQL a statement the server cannot take prepared, or one whose rows must
+// stream (valuesWritten), gets its values written in: the server runs a prepared
+// statement's EXECUTE to its end before it sends the first row. Returns nothing when the
+// statement fails (its error in *error). Throws DbError when a parameter is missing.
 std::unique_ptr<QSqlQuery> queryOn(QSqlDatabase db, bool postgres, bool forwardOnly, const JetSql::Translation &tr,
                                    const QHash<QString, QVariant> &params, const QString &jetSql, const QString &text,
-                                   QSqlError *error)
+                                   QSqlError *error, bool valuesWritten = false)
 {
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(forwardOnly);
     bool ok;
-    if (postgres && !JetSql::preparable(tr.sql)) {
+    if (postgres && (valuesWritten || !JetSql::preparable(tr.sql))) {
         QSqlQuery bound(db);
         bindParams(bound, tr, params, jetSql);
         ok = q->exec(JetSql::withValues(text, bound.boundValues()));
@@ -753,7 +754,7 @@ std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<Q
                 error = clock.lastError();
         }
         if (clockSet)
-            q = queryOn(c, true, true, *tr, params, jetSql, tr->sql, &error);
+            q = queryOn(c, true, true, *tr, params, jetSql, tr->sql, &error, true);
     } catch (const DbError &) {
         pool.idle << name;
         throw;
@@ -784,20 +785,32 @@ void closeCursor(TFdm *dm, std::unique_ptr<QSqlQuery> &cursor)
         name = pool->busy.take(cursor->driver());
     }
     PGconn *conn = name.isEmpty() ? nullptr : pgConnOf(cursor->driver());
+    bool keep = conn != nullptr;
     if (conn && cursor->isActive() && cursor->at() != QSql::AfterLastRow) {
-        // The server stops sending the rest; finish() would otherwise read it all.
-        if (PGcancel *cancel = PQgetCancel(conn)) {
-            char message[256];
-            PQcancel(cancel, message, sizeof message);
-            PQfreeCancel(cancel);
+        // The rest of a short result has mostly arrived already: it is read and the
+        // connection kept. A long one is cut off by closing its connection: reading it to
+        // the end, or cancelling it (which the server honours only once it may send again),
+        // takes up to a second for a large table.
+        keep = false;
+        for (int n = 0; n < 4096; ++n) {
+            if (PQisBusy(conn) && (!PQconsumeInput(conn) || PQisBusy(conn)))
+                break;
+            PGresult *rest = PQgetResult(conn);
+            if (!rest) {
+                keep = true;
+                break;
+            }
+            PQclear(rest);
         }
+        if (!keep)
+            QSqlDatabase::database(name, false).close();
     }
     cursor->finish();
     cursor.reset();
     if (name.isEmpty())
         return;
     // A sound connection waits for the next list (two at most).
-    if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE
+    if (keep && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE
         && pool->idle.size() < 2) {
         pool->idle << name;
         return;

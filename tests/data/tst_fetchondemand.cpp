@@ -157,29 +157,22 @@ void TestFetchOnDemand::survivesARollbackOnTheConnection()
 
 namespace {
 // The other sessions of this test's database on the server (the list's), each as
-// "state/wait event", read on the shared connection.
+// "pid state/wait event", read on the shared connection.
 QString listSession(TestEnv &env)
 {
     QSqlQuery q(env.dm->database());
-    if (!q.exec("select string_agg(state || '/' || coalesce(wait_event, ''), ',') from pg_stat_activity where "
-                "datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client backend'")
+    if (!q.exec("select string_agg(pid || ' ' || state || '/' || coalesce(wait_event, ''), ',') from pg_stat_activity "
+                "where datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client backend'")
         || !q.next())
         return QString();
     return q.value(0).toString();
 }
-
-int sessions(TestEnv &env)
-{
-    QSqlQuery q(env.dm->database());
-    if (!q.exec("select count(*) from pg_stat_activity where datname = current_database()") || !q.next())
-        return -1;
-    return q.value(0).toInt();
-}
 } // namespace
 
 // On the server a list held open streams its rows: the server is still sending while the
-// first screen is shown, other statements run meanwhile, closing it stops the server, and
-// the next list reuses its connection.
+// first screen is shown, and other statements run meanwhile. Closing a long list early
+// stops the server at once (its connection goes); a short list's connection, whose rows
+// had all arrived, is kept for the next list.
 void TestFetchOnDemand::serverStreamsTheRows()
 {
     TestEnv env;
@@ -189,15 +182,29 @@ void TestFetchOnDemand::serverStreamsTheRows()
     QVERIFY(fill.exec("create table wide(id integer, name text)"));
     // About 22 MB, far more than the socket holds.
     QVERIFY(fill.exec("insert into wide select i, repeat('x', 100) || i from generate_series(0, 199999) as g(i)"));
-    const int before = sessions(env);
+    QCOMPARE(listSession(env), QString());
     Query q(env.dm.get(), "q");
     q.setFetchOnDemand(true, 100);
+    // A short list closed early.
+    q.setSQL("select id from wide where id < 300 order by id");
+    q.Open();
+    QCOMPARE(q.RecordCount(), 100);
+    q.Close();
+    const QString kept = listSession(env);
+    QVERIFY2(kept.endsWith(" idle/ClientRead"), qPrintable(kept));
+    // A long one: the server waits for the program to take more rows, on the same connection.
     q.setSQL("select id, name from wide order by id");
     q.Open();
     QCOMPARE(q.RecordCount(), 100);
-    // The server waits for the program to take more rows.
-    QTRY_COMPARE(listSession(env), QString("active/ClientWrite"));
-    QCOMPARE(sessions(env), before + 1);
+    const QString pid = kept.section(' ', 0, 0);
+    QTRY_COMPARE(listSession(env), pid + " active/ClientWrite");
+    {
+        // Sent as the statement itself: the server would run a prepared statement's EXECUTE
+        // to its end before sending its first row.
+        QSqlQuery q2(env.dm->database());
+        QVERIFY(q2.exec("select query from pg_stat_activity where pid = " + pid) && q2.next());
+        QVERIFY2(q2.value(0).toString().startsWith("SELECT", Qt::CaseInsensitive), qPrintable(q2.value(0).toString()));
+    }
     // The shared connection is free meanwhile; the list goes on where it stopped.
     QVector<QVector<QVariant>> rows;
     QStringList fields;
@@ -206,17 +213,17 @@ void TestFetchOnDemand::serverStreamsTheRows()
     QCOMPARE(q.fetchMore(), 100);
     QCOMPARE(q.value(199, "id").toInt(), 199);
     QCOMPARE(q.value(150, "name").toString(), QString(100, QLatin1Char('x')) + "150");
-    // Closed early: the server stops sending instead of handing over the rest.
+    // Closed early: the server's statement goes with its connection.
     q.Close();
-    QTRY_COMPARE(listSession(env), QString("idle/ClientRead"));
-    // The next list takes the same connection, and reads to the end.
+    QTRY_COMPARE(listSession(env), QString());
+    // The next list opens a connection of its own again and reads to the end.
     q.Open();
-    QCOMPARE(sessions(env), before + 1);
     q.setRecNo(150000);
     QCOMPARE(q.FieldByName("id").asInteger(), 150000);
     q.fetchAll();
     QCOMPARE(q.RecordCount(), 200000);
     QVERIFY(!q.canFetchMore());
+    QVERIFY2(listSession(env).endsWith(" idle/ClientRead"), qPrintable(listSession(env)));
 }
 
 // A list opened inside a transaction shows the rows the transaction wrote.
