@@ -126,7 +126,6 @@ struct PgStatements {
     }
 };
 
-// The statements each data module runs directly (a data module lives and works on one thread).
 // PostgreSQL: the connections that lists fetched as they scroll stream their rows over.
 struct CursorConnections {
     QHash<const QSqlDriver *, QString> busy;  // connection name by the driver of its cursor
@@ -134,6 +133,7 @@ struct CursorConnections {
     int made = 0;
 };
 
+// The statements each data module runs directly (a data module lives and works on one thread).
 struct DirectStatements {
     SqliteStatements sqlite;
     PgStatements pg;
@@ -155,6 +155,7 @@ DirectStatements &directOf(const TFdm *dm)
 }
 
 SqliteStatements &sqliteOf(const TFdm *dm) { return directOf(dm).sqlite; }
+PgStatements &pgOf(const TFdm *dm) { return directOf(dm).pg; }
 
 // The libpq connection under a QtSql PostgreSQL driver (Qt names the type by libpq's struct).
 PGconn *pgConnOf(const QSqlDriver *driver)
@@ -166,18 +167,41 @@ PGconn *pgConnOf(const QSqlDriver *driver)
     return nullptr;
 }
 
+// Closes a list's connection and forgets it.
+void dropListConnection(const QString &name)
+{
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A list's connection after its statement: a sound one (open, no transaction or statement
+// left) waits for the next list, two at most; any other is closed.
+void giveBackListConnection(CursorConnections &pool, const QString &name, bool sound)
+{
+    const PGconn *conn = pgConnOf(QSqlDatabase::database(name, false).driver());
+    if (sound && conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE
+        && pool.idle.size() < 2)
+        pool.idle << name;
+    else
+        dropListConnection(name);
+}
+
 // Closes the idle list connections (the busy ones close as their lists let go).
 void closeIdleCursorConnections(const TFdm *dm)
 {
     auto it = directRegistry().find(dm);
     if (it == directRegistry().end() || !it->second)
         return;
-    for (const QString &name : std::exchange(it->second->cursors.idle, {})) {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
+    for (const QString &name : std::exchange(it->second->cursors.idle, {}))
+        dropListConnection(name);
 }
-PgStatements &pgOf(const TFdm *dm) { return directOf(dm).pg; }
+
+// The value of the session setting lensora.clock: the program clock's fixed instant, or
+// empty for the real clock.
+QString clockSetting()
+{
+    return Clock::isFixed() ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
 
 // Before the connection closes or is replaced.
 void forgetDirectOf(const TFdm *dm)
@@ -508,7 +532,7 @@ void TFdm::syncClock()
 {
     if (m_engine != Engine::PostgreSQL)
         return;
-    const QString want = Clock::isFixed() ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    const QString want = clockSetting();
     if (m_clockKnown && want == m_clockPushed)
         return;
     QSqlQuery q(database());
@@ -646,8 +670,6 @@ const JetSql::Translation &translated(const QString &jetSql, TFdm::Engine engine
 QString engineName(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 } // namespace
 
-// Translates a Jet statement (cached), optionally wraps the engine text, prepares, binds
-// and runs it as a forward-only query. Throws DbError.
 namespace {
 // Runs a translated statement (text: its engine SQL, possibly wrapped) on a new query of
 // db. On PostgreSQL a statement the server cannot take prepared, or one whose rows must
@@ -679,6 +701,8 @@ std::unique_ptr<QSqlQuery> queryOn(QSqlDatabase db, bool postgres, bool forwardO
 }
 } // namespace
 
+// Translates a Jet statement (cached), optionally wraps the engine text, prepares, binds
+// and runs it as a forward-only query. Throws DbError.
 std::unique_ptr<QSqlQuery> TFdm::runTranslated(const QString &jetSql, const QHash<QString, QVariant> &params,
                                                const std::function<QString(const QString &)> &wrap)
 {
@@ -712,28 +736,20 @@ std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<Q
         name = pool.idle.takeLast();
         const PGconn *conn = pgConnOf(QSqlDatabase::database(name, false).driver());
         if (!conn || PQstatus(conn) != CONNECTION_OK) {
-            QSqlDatabase::removeDatabase(name);
+            dropListConnection(name);
             name.clear();
         }
     }
-    const auto drop = [](const QString &n) {
-        QSqlDatabase::database(n, false).close();
-        QSqlDatabase::removeDatabase(n);
-    };
     if (name.isEmpty()) {
         name = QStringLiteral("%1-list-%2").arg(m_connectionName).arg(++pool.made);
         QSqlDatabase c = QSqlDatabase::cloneDatabase(database(), name);
-        if (!c.open()) {
-            const QSqlError e = c.lastError();
-            c = QSqlDatabase();
-            drop(name);
-            throw errorOf(e, jetSql);
-        }
         try {
+            if (!c.open())
+                throw errorOf(c.lastError(), jetSql);
             applySessionSettings(c, Config->dbBusyTimeout());
         } catch (const DbError &) {
             c = QSqlDatabase();
-            drop(name);
+            dropListConnection(name);
             throw;
         }
     }
@@ -747,26 +763,20 @@ std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<Q
         {
             QSqlQuery clock(c);
             clockSet = clock.exec(
-                QStringLiteral("SELECT set_config('lensora.clock', %1, false)")
-                    .arg(TFdm::Quoted(Clock::isFixed() ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                                       : QString())));
+                QStringLiteral("SELECT set_config('lensora.clock', %1, false)").arg(TFdm::Quoted(clockSetting())));
             if (!clockSet)
                 error = clock.lastError();
         }
         if (clockSet)
             q = queryOn(c, true, true, *tr, params, jetSql, tr->sql, &error, true);
     } catch (const DbError &) {
-        pool.idle << name;
+        c = QSqlDatabase();
+        giveBackListConnection(pool, name, true);
         throw;
     }
     if (!q) {
-        const PGconn *conn = pgConnOf(c.driver());
-        if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE)
-            pool.idle << name;
-        else {
-            c = QSqlDatabase();
-            drop(name);
-        }
+        c = QSqlDatabase();
+        giveBackListConnection(pool, name, true);
         throw errorOf(error, jetSql);
     }
     pool.busy.insert(q->driver(), name);
@@ -785,7 +795,7 @@ void closeCursor(TFdm *dm, std::unique_ptr<QSqlQuery> &cursor)
         name = pool->busy.take(cursor->driver());
     }
     PGconn *conn = name.isEmpty() ? nullptr : pgConnOf(cursor->driver());
-    bool keep = conn != nullptr;
+    bool keep = true;
     if (conn && cursor->isActive() && cursor->at() != QSql::AfterLastRow) {
         // The rest of a short result has mostly arrived already: it is read and the
         // connection kept. A long one is cut off by closing its connection: reading it to
@@ -807,16 +817,8 @@ void closeCursor(TFdm *dm, std::unique_ptr<QSqlQuery> &cursor)
     }
     cursor->finish();
     cursor.reset();
-    if (name.isEmpty())
-        return;
-    // A sound connection waits for the next list (two at most).
-    if (keep && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE
-        && pool->idle.size() < 2) {
-        pool->idle << name;
-        return;
-    }
-    QSqlDatabase::database(name, false).close();
-    QSqlDatabase::removeDatabase(name);
+    if (!name.isEmpty())
+        giveBackListConnection(*pool, name, keep);
 }
 
 QVector<QVariant> TFdm::aggregate(const QString &jetSql, const QHash<QString, QVariant> &params,
