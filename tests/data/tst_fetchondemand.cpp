@@ -190,8 +190,9 @@ void TestFetchOnDemand::serverStreamsTheRows()
     q.Open();
     QCOMPARE(q.RecordCount(), 100);
     q.Close();
+    // The server reports a session idle a moment before it shows it waiting to read.
+    QTRY_VERIFY2(listSession(env).endsWith(" idle/ClientRead"), qPrintable(listSession(env)));
     const QString kept = listSession(env);
-    QVERIFY2(kept.endsWith(" idle/ClientRead"), qPrintable(kept));
     // A long one: the server waits for the program to take more rows, on the same connection.
     q.setSQL("select id, name from wide order by id");
     q.Open();
@@ -223,7 +224,7 @@ void TestFetchOnDemand::serverStreamsTheRows()
     q.fetchAll();
     QCOMPARE(q.RecordCount(), 200000);
     QVERIFY(!q.canFetchMore());
-    QVERIFY2(listSession(env).endsWith(" idle/ClientRead"), qPrintable(listSession(env)));
+    QTRY_VERIFY2(listSession(env).endsWith(" idle/ClientRead"), qPrintable(listSession(env)));
 }
 
 // A list opened inside a transaction shows the rows the transaction wrote.
