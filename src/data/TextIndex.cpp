@@ -187,11 +187,29 @@ QString keyPattern(const QString &text)
     return pattern(QString::fromLatin1(asciiLower(text).toUtf8().toHex()));
 }
 
+bool hasCase(const QString &text)
+{
+    for (const QChar c : text)
+        if ((c.unicode() >= 'A' && c.unicode() <= 'Z') || (c.unicode() >= 'a' && c.unicode() <= 'z'))
+            return true;
+    return false;
+}
+
+bool serverUsesTerm(const QString &text)
+{
+    return needsKey(text) || !hasCase(text);
+}
+
 QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
                         const QString &pattern, const QString &key, const QString &term)
 {
     // Joined by hand: the values may hold '%' followed by digits.
     const bool keyed = needsKey(text);
+    // LIKE folds ASCII letters alone: for a text without them its answer is the text found
+    // as it stands, a plain strpos. A walk of the table then costs a third of a test that
+    // lowers every value first (a member walk of 120,000 rows: 30 ms instead of 83 ms).
+    const bool exact = !hasCase(text);
+    const QString termText = QStringLiteral("cast(") + term + QStringLiteral(" as text)");
     const QString q = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
     QStringList parts;
     for (const Column &c : layout.columns) {
@@ -205,10 +223,19 @@ QString serverCondition(const Layout &layout, const QString &text, int columns, 
         // LIKE's own answer for a text without wildcards: the planner, which knows nothing
         // of strpos, then weighs the key's test alone instead of the product of two tests
         // that hold for the same rows.
-        if (keyed)
-            parts << QStringLiteral("(strpos(lower(") + asText + QStringLiteral("), lower(cast(") + term
-                         + QStringLiteral(" as text))) <> 0 and lensora_search_key(") + asText + QStringLiteral(") like ")
-                         + key + QLatin1Char(')');
+        // An exact term is found by strpos first and keeps its LIKE, which the column's
+        // trigram index serves (and which a walk reaches only for the rows that hold it).
+        if (keyed && exact)
+            parts << QStringLiteral("(strpos(") + asText + QStringLiteral(", ") + termText
+                         + QStringLiteral(") <> 0 and lensora_search_key(") + asText + QStringLiteral(") like ") + key
+                         + QLatin1Char(')');
+        else if (keyed)
+            parts << QStringLiteral("(strpos(lower(") + asText + QStringLiteral("), lower(") + termText
+                         + QStringLiteral(")) <> 0 and lensora_search_key(") + asText + QStringLiteral(") like ") + key
+                         + QLatin1Char(')');
+        else if (exact)
+            parts << QStringLiteral("(strpos(") + asText + QStringLiteral(", ") + termText + QStringLiteral(") <> 0 and ")
+                         + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
         else
             parts << QStringLiteral("(") + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
     }

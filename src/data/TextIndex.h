@@ -77,16 +77,23 @@ bool needsKey(const QString &text);
 // (ASCII letters lowered) + '%'.
 QString keyPattern(const QString &text);
 
+// Whether LIKE's answer for text depends on case: it holds an ASCII letter (the only
+// letters LIKE folds).
+bool hasCase(const QString &text);
+
 // PostgreSQL: the condition for text (Trigram path) over the chosen columns, the whole in
 // parentheses. For an ASCII term of three or more characters
 // "(cast(col as text) like <pattern>)or(...)"; for a keyed term (needsKey)
 // "(strpos(lower(cast(col as text)), lower(cast(<term> as text))) <> 0 and
-// lensora_search_key(cast(col as text)) like <key>)or(...)". pattern, key and term are
-// quoted values or ":param" (likePattern, keyPattern, the text itself). It selects the
-// rows of the plain test (LIKE compares without case on the server as on SQLite) in the
-// form the indexes serve.
+// lensora_search_key(cast(col as text)) like <key>)or(...)". A term without ASCII letters
+// (!hasCase) is found by "strpos(cast(col as text), cast(<term> as text)) <> 0" instead
+// of the lowered test, and its unkeyed form puts that test before the LIKE. pattern, key
+// and term are quoted values or ":param" (likePattern, keyPattern, the text itself); term
+// is used only when serverUsesTerm(text). It selects the rows of the plain test (LIKE
+// compares without case on the server as on SQLite) in the form the indexes serve.
 QString serverCondition(const Layout &layout, const QString &text, int columns, const QString &qualifier,
                         const QString &pattern, const QString &key, const QString &term);
+bool serverUsesTerm(const QString &text);
 
 // Which index can narrow the rows for text: Trigram (3+ characters), Short (1-2), or Plain
 // (empty columns or text, a wildcard, no index, a short term while over-long values exist).

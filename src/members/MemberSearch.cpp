@@ -61,10 +61,10 @@ Condition conditionFor(TFdm *dm, const QString &text, int columns, const QString
         c.sql = TextIndex::serverCondition(MemberIndex::indexLayout(), text, columns, qualifier,
                                            QLatin1Char(':') + kPatternParam, QLatin1Char(':') + kMatchParam,
                                            QLatin1Char(':') + kTermParam);
-        if (TextIndex::needsKey(text)) {
+        if (TextIndex::needsKey(text))
             c.params.insert(kMatchParam, TextIndex::keyPattern(text));
+        if (TextIndex::serverUsesTerm(text))
             c.params.insert(kTermParam, text);
-        }
     } else if (c.path == TextIndex::Trigram || c.path == TextIndex::Short) {
         // The index narrows the rows by row id; the LIKE tests decide as before.
         const QString narrow = TextIndex::rowidCondition(MemberIndex::indexLayout(), TextIndex::Path(c.path), text, columns,

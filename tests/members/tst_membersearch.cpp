@@ -115,6 +115,7 @@ QList<Term> termList()
         {"ASCII case, short", "Zs", ListNameColumns, 3},
         {"non-ASCII letters keep their case", "äb", PickerColumns, 3},
         {"non-ASCII letters keep their case, 3", "ÄBC", PickerColumns, 2},
+        {"non-ASCII letters alone keep their case", "Ä", PickerColumns, 3},
         {"sex", "女", ListNameColumns, 3},
         {"card not in the picker's columns", "C0001", PickerColumns, 2},
         {"card", "C0001", SaleColumns, 2},
