@@ -769,15 +769,12 @@ std::unique_ptr<QSqlQuery> TFdm::openCursor(const QString &jetSql, const QHash<Q
         }
         if (clockSet)
             q = queryOn(c, true, true, *tr, params, jetSql, tr->sql, &error, true);
+        if (!q)
+            throw errorOf(error, jetSql);
     } catch (const DbError &) {
         c = QSqlDatabase();
         giveBackListConnection(pool, name, true);
         throw;
-    }
-    if (!q) {
-        c = QSqlDatabase();
-        giveBackListConnection(pool, name, true);
-        throw errorOf(error, jetSql);
     }
     pool.busy.insert(q->driver(), name);
     return q;

@@ -225,19 +225,18 @@ QString serverCondition(const Layout &layout, const QString &text, int columns, 
         // that hold for the same rows.
         // An exact term is found by strpos first and keeps its LIKE, which the column's
         // trigram index serves (and which a walk reaches only for the rows that hold it).
-        if (keyed && exact)
-            parts << QStringLiteral("(strpos(") + asText + QStringLiteral(", ") + termText
-                         + QStringLiteral(") <> 0 and lensora_search_key(") + asText + QStringLiteral(") like ") + key
-                         + QLatin1Char(')');
-        else if (keyed)
-            parts << QStringLiteral("(strpos(lower(") + asText + QStringLiteral("), lower(") + termText
-                         + QStringLiteral(")) <> 0 and lensora_search_key(") + asText + QStringLiteral(") like ") + key
-                         + QLatin1Char(')');
+        const QString found = exact ? QStringLiteral("strpos(") + asText + QStringLiteral(", ") + termText
+                                          + QStringLiteral(") <> 0")
+                                    : QStringLiteral("strpos(lower(") + asText + QStringLiteral("), lower(") + termText
+                                          + QStringLiteral(")) <> 0");
+        if (keyed)
+            parts << QLatin1Char('(') + found + QStringLiteral(" and lensora_search_key(") + asText
+                         + QStringLiteral(") like ") + key + QLatin1Char(')');
         else if (exact)
-            parts << QStringLiteral("(strpos(") + asText + QStringLiteral(", ") + termText + QStringLiteral(") <> 0 and ")
-                         + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
+            parts << QLatin1Char('(') + found + QStringLiteral(" and ") + asText + QStringLiteral(" like ") + pattern
+                         + QLatin1Char(')');
         else
-            parts << QStringLiteral("(") + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
+            parts << QLatin1Char('(') + asText + QStringLiteral(" like ") + pattern + QLatin1Char(')');
     }
     return QLatin1Char('(') + parts.join(QStringLiteral("or")) + QLatin1Char(')');
 }
